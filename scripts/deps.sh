@@ -1,0 +1,23 @@
+# Debian packages the build and the tests need; sourced by scripts/test and scripts/run.
+TUMBO_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgif-dev libxcb1-dev)
+TUMBO_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+    clang-format clang-tidy xvfb xauth openbox tint2 xdotool x11-utils x11-xserver-utils
+    imagemagick gdk-pixbuf-tests fonts-wqy-microhei)
+
+# Installs what is missing of the packages given, or says how to when not root.
+tumbo_ensure_packages() {
+    local missing=()
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' ||
+            missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    if [ "$(id -u)" -ne 0 ]; then
+        echo "Missing packages. Install them with:" >&2
+        echo "  sudo apt-get install -y ${missing[*]}" >&2
+        return 1
+    fi
+    echo "Installing: ${missing[*]}"
+    export DEBIAN_FRONTEND=noninteractive
+    apt-get update -qq && apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}

@@ -1,0 +1,144 @@
+#include "catalogue/GifCatalogue.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+GifNameTable tableWithFilledSlots(int filled)
+{
+    GifNameTable names{};
+    for (int i = 0; i < filled; ++i)
+        names[static_cast<std::size_t>(i)][0] = u'a';
+    return names;
+}
+
+std::vector<std::u16string> filledNames(const GifNameTable &names)
+{
+    std::vector<std::u16string> result;
+    for (int i = 0; i < kGifSlotCount && !isSlotEmpty(names, i); ++i)
+        result.emplace_back(slotName(names, i));
+    return result;
+}
+
+bool allSlotsEmpty(const GifNameTable &names)
+{
+    for (const auto &slot : names)
+        for (const char16_t unit : slot)
+            if (unit != u'\0')
+                return false;
+    return true;
+}
+
+} // namespace
+
+TEST(GifCatalogueRules, SelectionAndAdvanceFollowTheFilledSlots)
+{
+    struct Case {
+        int filled;
+        int index;
+        int selected;
+        int next;
+    };
+    const Case cases[] = {
+        {0, 0, 0, 0},     {1, 0, 0, 0},    {3, 1, 1, 2},     {3, 2, 2, 0},   {3, 5, 0, 0},
+        {5, 23, 0, 0},    {24, 22, 22, 23}, {24, 23, 23, 0}, {24, 24, 0, 0}, {24, 1000, 0, 0},
+        {24, -1, 0, 0},   {24, -7, 0, 0},
+    };
+    for (const Case &c : cases) {
+        const GifNameTable names = tableWithFilledSlots(c.filled);
+        SCOPED_TRACE("filled " + std::to_string(c.filled) + ", index " + std::to_string(c.index));
+        EXPECT_EQ(selectSlot(names, c.index), c.selected);
+        EXPECT_EQ(nextSlot(names, c.index), c.next);
+    }
+}
+
+TEST(GifCatalogueRules, IndicesOutsideTheTableNameEmptySlots)
+{
+    const GifNameTable names = tableWithFilledSlots(24);
+    EXPECT_FALSE(isSlotEmpty(names, 0));
+    EXPECT_FALSE(isSlotEmpty(names, 23));
+    EXPECT_TRUE(isSlotEmpty(names, -1));
+    EXPECT_TRUE(isSlotEmpty(names, 24));
+    EXPECT_TRUE(slotName(names, 24).empty());
+}
+
+TEST(LoadGifList, EmptyOrMissingDirectoryLeavesEveryByteZero)
+{
+    TempDir dir;
+    dir.writeFile("notes.txt");
+    dir.writeFile("picture.gifx");
+    GifNameTable names = tableWithFilledSlots(24);
+    EXPECT_FALSE(LoadGifList(names, dir.path()));
+    EXPECT_TRUE(allSlotsEmpty(names));
+
+    names = tableWithFilledSlots(3);
+    EXPECT_FALSE(LoadGifList(names, dir / "missing"));
+    EXPECT_TRUE(allSlotsEmpty(names));
+}
+
+TEST(LoadGifList, ListsEveryMatchingEntryInUpperCasedOrder)
+{
+    TempDir dir;
+    for (const char *name : {"b.GIF", "_c.gif", "a.Gif", ".hidden.gif", "z.png", ".gif"})
+        dir.writeFile(name);
+    std::filesystem::create_directory(dir / "d.gif");
+
+    GifNameTable names{};
+    ASSERT_TRUE(LoadGifList(names, dir.path()));
+    // '.' < 'A' < 'B' < 'D' < '_' once upper-cased; plain byte order would put '_' before 'a'.
+    const std::vector<std::u16string> expected = {u".gif", u".hidden.gif", u"a.Gif",
+                                                  u"b.GIF", u"d.gif",       u"_c.gif"};
+    EXPECT_EQ(filledNames(names), expected);
+}
+
+TEST(LoadGifList, PassesOverNamesThatDoNotFitOrCannotBeDecoded)
+{
+    TempDir dir;
+    const std::string fits(27, 'f');       // 27 + ".gif" = 31 code units
+    const std::string tooLong(28, 'l');    // 32 code units
+    const std::string emojiTooLong(26, 'e'); // 26 + 2 (one surrogate pair) + 4 = 32 units
+    dir.writeFile(fits + ".gif");
+    dir.writeFile(tooLong + ".gif");
+    dir.writeFile(emojiTooLong + "\xF0\x9F\x98\x80.gif");
+    dir.writeFile("\xFF\xFE.gif");
+    dir.writeFile("m.gif");
+    dir.writeFile("\xC3\xA9t\xC3\xA9.gif"); // "été"
+
+    GifNameTable names{};
+    ASSERT_TRUE(LoadGifList(names, dir.path()));
+    const std::vector<std::u16string> expected = {
+        std::u16string(27, u'f') + u".gif", u"m.gif", u"\u00e9t\u00e9.gif"};
+    EXPECT_EQ(filledNames(names), expected);
+}
+
+TEST(LoadGifList, OnlyTooLongNamesFillNoSlot)
+{
+    TempDir dir;
+    dir.writeFile(std::string(40, 'x') + ".gif");
+    GifNameTable names{};
+    EXPECT_FALSE(LoadGifList(names, dir.path()));
+    EXPECT_TRUE(allSlotsEmpty(names));
+}
+
+TEST(LoadGifList, KeepsTheFirstTwentyFourInListingOrder)
+{
+    TempDir dir;
+    for (int i = 29; i >= 0; --i) {
+        char name[16];
+        std::snprintf(name, sizeof name, "p%02d.gif", i);
+        dir.writeFile(name);
+    }
+    GifNameTable names{};
+    ASSERT_TRUE(LoadGifList(names, dir.path()));
+    const auto listed = filledNames(names);
+    ASSERT_EQ(listed.size(), 24u);
+    EXPECT_EQ(listed.front(), u"p00.gif");
+    EXPECT_EQ(listed.back(), u"p23.gif");
+    EXPECT_EQ(nextSlot(names, 23), 0);
+}

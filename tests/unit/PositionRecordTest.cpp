@@ -1,0 +1,144 @@
+#include "catalogue/PositionRecord.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<std::uint8_t>;
+
+std::string readAll(const std::filesystem::path &file)
+{
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string asString(const Bytes &bytes)
+{
+    return {bytes.begin(), bytes.end()};
+}
+
+} // namespace
+
+TEST(PositionRecordBytes, StoredFormAndReadFormMatchTheTextModeFile)
+{
+    struct Case {
+        PositionRecord record;
+        Bytes stored;
+    };
+    const Case cases[] = {
+        {{1366, 100, 2}, {0x56, 0x05, 0, 0, 0x64, 0, 0, 0, 0x02, 0, 0, 0}},
+        {{10, 0, 0}, {0x0D, 0x0A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {{13, 0, 0}, {0x0D, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {{2573, 0, 0}, {0x0D, 0x0D, 0x0A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {{0, 0, 10}, {0, 0, 0, 0, 0, 0, 0, 0, 0x0D, 0x0A, 0, 0, 0}},
+        {{-1, -1, 0}, {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0}},
+        // 0x1A is an ordinary byte both ways, so x = 26 and y = 282 survive a restart.
+        {{26, 282, 0}, {0x1A, 0, 0, 0, 0x1A, 0x01, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.record.x) + "," + std::to_string(c.record.y) + "," +
+                     std::to_string(c.record.picture));
+        EXPECT_EQ(c.record.toStoredBytes(), c.stored);
+        EXPECT_EQ(PositionRecord::fromStoredBytes(c.stored), c.record);
+    }
+}
+
+TEST(PositionRecordBytes, ReadFormTakesTheFirstTwelveYieldedBytes)
+{
+    struct Case {
+        const char *what;
+        Bytes file;
+        std::optional<PositionRecord> expected;
+    };
+    Bytes twenty(20);
+    for (std::size_t i = 0; i < twenty.size(); ++i)
+        twenty[i] = static_cast<std::uint8_t>(i + 1);
+    const Case cases[] = {
+        {"empty", {}, std::nullopt},
+        {"eleven bytes", Bytes(11, 0x01), std::nullopt},
+        {"twenty bytes", twenty, PositionRecord{0x04030201, 0x08070605, 0x0C0B0A09}},
+        {"pair counts once", {0x0D, 0x0A, 0, 0, 0, 0, 0, 0, 0, 0, 0}, std::nullopt},
+        {"lone 0D then 0D 0A", {0x0D, 0x0D, 0x0A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         PositionRecord{2573, 0, 0}},
+        {"bare 0A as itself", {0x0A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, PositionRecord{10, 0, 0}},
+        {"0D as the last byte", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0D},
+         PositionRecord{0, 0, 0x0D000000}},
+        {"pair after the twelfth byte ignored", {0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0x0D, 0x0A},
+         PositionRecord{0, 0, 5}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(PositionRecord::fromStoredBytes(c.file), c.expected);
+    }
+}
+
+TEST(PositionRecordBytes, EveryRecordRoundTrips)
+{
+    std::mt19937 random(12345);
+    std::uniform_int_distribution<std::int32_t> any;
+    for (int i = 0; i < 20000; ++i) {
+        // Bias toward bytes 0x0A, 0x0D and 0x1A, which the text-mode form treats specially.
+        auto pick = [&] {
+            const std::int32_t v = any(random);
+            return (i % 2) ? v : static_cast<std::int32_t>(0x0D0A1A0Du ^ (v & 0x07070707));
+        };
+        const PositionRecord record{pick(), pick(), pick()};
+        ASSERT_EQ(PositionRecord::fromStoredBytes(record.toStoredBytes()), record);
+    }
+}
+
+TEST(PositionRecordFile, ReadsFilesOfEveryLength)
+{
+    TempDir dir;
+    for (std::size_t length = 0; length <= 20; ++length) {
+        Bytes bytes(length);
+        for (std::size_t i = 0; i < length; ++i)
+            bytes[i] = static_cast<std::uint8_t>(0x20 + i);
+        dir.writeFile("config.ini", asString(bytes));
+        SCOPED_TRACE(length);
+        EXPECT_EQ(PositionRecord::read(dir / "config.ini").has_value(), length >= 12);
+    }
+}
+
+TEST(PositionRecordFile, MissingOrUnreadableFileGivesNoRecord)
+{
+    TempDir dir;
+    EXPECT_FALSE(PositionRecord::read(dir / "config.ini"));
+    std::filesystem::create_directory(dir / "config.ini");
+    EXPECT_FALSE(PositionRecord::read(dir / "config.ini"));
+}
+
+TEST(PositionRecordFile, WriteReplacesTheFileWholeAndLeavesNothingElse)
+{
+    TempDir dir;
+    dir.writeFile("config.ini", std::string(40, 'x'));
+    const PositionRecord record{10, 282, 23};
+    ASSERT_TRUE(record.write(dir / "config.ini"));
+    EXPECT_EQ(readAll(dir / "config.ini"), asString(record.toStoredBytes()));
+    EXPECT_EQ(PositionRecord::read(dir / "config.ini"), record);
+
+    const auto entries = std::distance(std::filesystem::directory_iterator(dir.path()),
+                                       std::filesystem::directory_iterator());
+    EXPECT_EQ(entries, 1);
+}
+
+TEST(PositionRecordFile, FailedWriteKeepsTheOldStateAndLeavesNoTemporaryFile)
+{
+    TempDir dir;
+    std::filesystem::create_directories(dir / "config.ini" / "inside");
+    EXPECT_FALSE((PositionRecord{1, 2, 3}.write(dir / "config.ini")));
+    EXPECT_TRUE(std::filesystem::is_directory(dir / "config.ini" / "inside"));
+
+    EXPECT_FALSE((PositionRecord{1, 2, 3}.write(dir / "no-such-folder" / "config.ini")));
+    const auto entries = std::distance(std::filesystem::directory_iterator(dir.path()),
+                                       std::filesystem::directory_iterator());
+    EXPECT_EQ(entries, 1);
+}
