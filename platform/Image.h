@@ -1,0 +1,69 @@
+#pragma once
+
+#include "ImageStatus.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+namespace platform {
+
+// A decoded picture with one active frame, composed to the picture's full size.
+//
+// Every failed operation stores its status as the last status; a successful one leaves it.
+// lastStatus() returns it and resets it to Ok. Calls on one image must not overlap.
+class Image {
+public:
+    struct OpenResult {
+        std::unique_ptr<Image> image; // null unless status is Ok
+        ImageStatus status;
+    };
+
+    // Opens a GIF (or a PNG, JPEG or BMP under any name, as one frame). Frame 0 is active.
+    static OpenResult open(const std::filesystem::path &file);
+    // The same from bytes already in memory.
+    static OpenResult fromBytes(std::vector<std::uint8_t> bytes);
+
+    virtual ~Image();
+
+    virtual std::uint32_t width() = 0;
+    virtual std::uint32_t height() = 0;
+    virtual std::uint32_t frameCount() = 0;
+
+    // Makes frame `index` active; on failure the active frame stays.
+    virtual bool selectActiveFrame(std::uint32_t index) = 0;
+
+    // ARGB of pixel (x, y) of the active frame; none outside the picture. Every pixel with
+    // alpha 0 reads as exactly 0x00000000.
+    virtual std::optional<std::uint32_t> pixel(std::int32_t x, std::int32_t y) = 0;
+
+    // The active frame as a width x height picture (Format_ARGB32_Premultiplied or
+    // Format_ARGB32, transparent pixels 0). It shares its pixels until either side changes.
+    virtual QImage activeFrame() = 0;
+
+    // Stored per-frame delays in hundredths of a second, frame 0 first, with their own status:
+    // PropertyNotFound when the picture carries no delays at all.
+    struct Delays {
+        ImageStatus status = ImageStatus::PropertyNotFound;
+        std::vector<std::int32_t> hundredths;
+    };
+    virtual Delays frameDelays() = 0;
+
+    // The stored last status; reading it resets it to Ok.
+    ImageStatus lastStatus();
+
+protected:
+    Image() = default;
+    // Records a failure as the last status and returns it, so failing paths read `return fail(...)`.
+    ImageStatus fail(ImageStatus status);
+
+private:
+    ImageStatus m_lastStatus = ImageStatus::Ok;
+};
+
+} // namespace platform
