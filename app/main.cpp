@@ -1,19 +1,34 @@
+#include "CTumboApp.h"
+#include "platform/Application.h"
+
 #include <cstdio>
 #include <cstring>
 
 namespace {
 
-constexpr const char *kUsage = "Usage: tumbo\n"
-                               "A desktop mascot: plays the GIF pictures of the current directory.\n";
+constexpr const char *kUsage =
+    "Usage: tumbo [--help | --version]\n"
+    "A desktop mascot. Plays the GIF pictures of the current directory in a shaped window\n"
+    "that stays on top: drag it with the left button, double-click for the next picture,\n"
+    "right-click for the menu. Position and picture are kept in ./config.ini.\n";
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
-        std::fputs("tumbo 1.0.0.1\n", stdout);
-        return 0;
+    if (argc > 1) {
+        if (std::strcmp(argv[1], "--version") == 0) {
+            std::fputs("tumbo 1.0.0.1\n", stdout);
+            return 0;
+        }
+        const bool help = std::strcmp(argv[1], "--help") == 0;
+        std::fputs(kUsage, help ? stdout : stderr);
+        return help ? 0 : 2;
     }
-    std::fputs(kUsage, argc > 1 && std::strcmp(argv[1], "--help") == 0 ? stdout : stderr);
-    return argc > 1 && std::strcmp(argv[1], "--help") == 0 ? 0 : 2;
+
+    platform::Application application(argc, argv);
+    CTumboApp app;
+    application.onTermination([] { platform::Application::quitEventLoop(); });
+    app.InitInstance();
+    return app.exitStatus();
 }

@@ -1,0 +1,11 @@
+#include "CTumboApp.h"
+
+#include "window/CTumboDlg.h"
+
+bool CTumboApp::InitInstance()
+{
+    CTumboDlg dlg;
+    dlg.DoModal();
+    m_nExitStatus = dlg.exitStatus();
+    return false;
+}

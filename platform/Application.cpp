@@ -1,0 +1,94 @@
+#include "Application.h"
+
+#include <QApplication>
+#include <QSessionManager>
+#include <QSocketNotifier>
+
+#include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+int g_signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char byte = 1;
+    [[maybe_unused]] const auto ignored = ::write(g_signalPipe[1], &byte, 1);
+}
+
+int &prepareEnvironment(int &argc)
+{
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    return argc;
+}
+
+} // namespace
+
+class Application::Impl {
+public:
+    Impl(int &argc, char **argv) : app(prepareEnvironment(argc), argv)
+    {
+        QApplication::setQuitOnLastWindowClosed(false);
+        QApplication::setApplicationName(QStringLiteral("tumbo"));
+        QApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
+        QApplication::setDesktopFileName(QStringLiteral("tumbo"));
+    }
+
+    ~Impl()
+    {
+        for (const int sig : {SIGTERM, SIGINT, SIGHUP})
+            std::signal(sig, SIG_DFL);
+    }
+
+    void watchSignals(std::function<void()> handler)
+    {
+        if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+            return;
+        notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(), [handler] {
+            char buffer[16];
+            while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
+            }
+            handler();
+        });
+        struct sigaction action {};
+        action.sa_handler = onSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (const int sig : {SIGTERM, SIGINT, SIGHUP})
+            sigaction(sig, &action, nullptr);
+        // A session manager ending the session first asks every program to commit its data.
+        QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
+                         [handler](QSessionManager &) { handler(); });
+    }
+
+    QApplication app;
+    std::unique_ptr<QSocketNotifier> notifier;
+};
+
+Application::Application(int &argc, char **argv) : m_impl(std::make_unique<Impl>(argc, argv)) {}
+
+Application::~Application() = default;
+
+void Application::onTermination(std::function<void()> handler)
+{
+    m_impl->watchSignals(std::move(handler));
+}
+
+void Application::runEventLoop()
+{
+    QApplication::exec();
+}
+
+void Application::quitEventLoop()
+{
+    QApplication::exit(0);
+}
+
+} // namespace platform

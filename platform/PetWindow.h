@@ -1,0 +1,95 @@
+#pragma once
+
+#include "Region.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace platform {
+
+struct Point {
+    int x = 0;
+    int y = 0;
+};
+
+enum class Topmost { Off, On };
+enum class Activation { Activate, NoActivate };
+
+// Where a paint handler draws: the window's surface, already erased to the background colour.
+class FramePainter {
+public:
+    virtual ~FramePainter() = default;
+    // Draws `frame` at the window's origin at its own size, blended over what is there.
+    virtual void drawFrame(const QImage &frame) = 0;
+};
+
+// What the pet window reports, each on the UI thread. Client positions are offsets from the
+// window's top-left corner and may be negative while the mouse is captured.
+class PetWindowEvents {
+public:
+    virtual ~PetWindowEvents() = default;
+    virtual void OnPaint(FramePainter &painter) = 0;
+    virtual void OnTimer(int id) = 0;
+    virtual void OnLButtonDown(Point client) = 0;
+    virtual void OnLButtonUp(Point client) = 0;
+    virtual void OnMouseMove(Point client) = 0;
+    virtual void OnMouseLeave() = 0;
+    virtual void OnLButtonDblClk(Point client) = 0;
+    virtual void OnRButtonUp(Point client) = 0;
+    // A key press before it is handled; true consumes it.
+    virtual bool PreTranslateMessage(int qtKey) = 0;
+    virtual void OnCommand(int id) = 0;
+    // The window manager or the user asked the window to close.
+    virtual void OnClose() = 0;
+};
+
+// A frameless top-level window without a taskbar or pager entry whose outline is a region:
+// the pet's body on the desktop. Positions and sizes are screen pixels.
+class PetWindow {
+public:
+    PetWindow(PetWindowEvents &events, std::uint32_t backgroundRgb);
+    ~PetWindow();
+    PetWindow(const PetWindow &) = delete;
+    PetWindow &operator=(const PetWindow &) = delete;
+
+    void moveWindow(int x, int y, int width, int height);
+    Rect windowRect() const;
+
+    // Makes `shape` the window's outline; an empty region leaves no visible pixel.
+    bool setShape(const Region &shape);
+    // Erases the window and draws `frame` on it now.
+    void drawFrame(const QImage &frame);
+    // Erases and repaints the whole window through OnPaint soon.
+    void invalidate();
+
+    void show(Activation activation);
+    void hide();
+    bool isVisible() const;
+    void setTopmost(Topmost topmost);
+    bool isTopmost() const;
+    void setForeground();
+
+    // Shows the four-way move cursor until the next mouse event that does not ask for it again.
+    void setMoveCursor();
+
+    // Starts a repeating timer reported to OnTimer(id).
+    void setTimer(int id, int periodMs);
+    // Delivers OnCommand(id) from the event loop, after the current handler has returned.
+    void postCommand(int id);
+    // Runs `work` from the event loop, after the current handler has returned.
+    void post(std::function<void()> work);
+
+    QWidget *widget() const;
+
+private:
+    class Widget;
+    PetWindowEvents &m_events;
+    std::unique_ptr<Widget> m_widget;
+};
+
+} // namespace platform

@@ -1,0 +1,52 @@
+#include "PopupMenu.h"
+
+#include <QAction>
+#include <QMenu>
+
+#include <map>
+
+namespace platform {
+
+class PopupMenu::Impl {
+public:
+    QMenu menu;
+    std::map<int, QAction *> actions;
+};
+
+PopupMenu::PopupMenu() : m_impl(std::make_unique<Impl>()) {}
+PopupMenu::~PopupMenu() = default;
+
+void PopupMenu::appendItem(int id, const std::u16string &label)
+{
+    QAction *action = m_impl->menu.addAction(QString::fromStdU16String(label));
+    action->setData(id);
+    m_impl->actions[id] = action;
+}
+
+void PopupMenu::appendSeparator()
+{
+    m_impl->menu.addSeparator();
+}
+
+void PopupMenu::checkItem(int id, bool checked)
+{
+    const auto it = m_impl->actions.find(id);
+    if (it == m_impl->actions.end())
+        return;
+    it->second->setCheckable(true);
+    it->second->setChecked(checked);
+}
+
+bool PopupMenu::isChecked(int id) const
+{
+    const auto it = m_impl->actions.find(id);
+    return it != m_impl->actions.end() && it->second->isChecked();
+}
+
+int PopupMenu::track(Point screenPos)
+{
+    const QAction *chosen = m_impl->menu.exec(QPoint(screenPos.x, screenPos.y));
+    return chosen ? chosen->data().toInt() : 0;
+}
+
+} // namespace platform

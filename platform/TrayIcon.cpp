@@ -1,0 +1,96 @@
+#include "TrayIcon.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QMouseEvent>
+#include <QString>
+#include <QSystemTrayIcon>
+
+namespace platform {
+
+// Qt reports the context request of an embedded tray icon at the right-button press and never
+// reports releases. The icon's own window shows every press and release, so the filter reads
+// them there and reports each message as it happens; where Qt's tray has no such window (a
+// D-Bus notifier), its activation signals stand in for the press and the release.
+class TrayIcon::Impl final : public QObject {
+public:
+    Impl(int id, const QIcon &icon, const std::u16string &tip, Notify notify)
+        : m_id(id)
+        , m_notify(std::move(notify))
+    {
+        m_icon.setIcon(icon);
+        m_icon.setToolTip(QString::fromStdU16String(tip));
+        QObject::connect(&m_icon, &QSystemTrayIcon::activated, this,
+                         [this](QSystemTrayIcon::ActivationReason reason) { activated(reason); });
+        qApp->installEventFilter(this);
+        m_icon.show();
+    }
+
+    ~Impl() override
+    {
+        qApp->removeEventFilter(this);
+        m_icon.hide();
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (!watched->isWidgetType() || !watched->inherits("QSystemTrayIconSys"))
+            return false;
+        const auto type = event->type();
+        if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
+            type != QEvent::MouseButtonDblClick)
+            return false;
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        const bool left = mouse->button() == Qt::LeftButton;
+        const bool right = mouse->button() == Qt::RightButton;
+        if (!left && !right)
+            return false;
+        int message = 0;
+        if (type == QEvent::MouseButtonRelease)
+            message = left ? kWmLButtonUp : kWmRButtonUp;
+        else if (type == QEvent::MouseButtonDblClick)
+            message = left ? kWmLButtonDblClk : kWmRButtonDblClk;
+        else
+            message = left ? kWmLButtonDown : kWmRButtonDown;
+        m_seenIconWindow = true;
+        m_notify(m_id, message);
+        return true;
+    }
+
+private:
+    void activated(QSystemTrayIcon::ActivationReason reason)
+    {
+        if (m_seenIconWindow)
+            return;
+        if (reason == QSystemTrayIcon::Trigger)
+            m_notify(m_id, kWmLButtonDown);
+        else if (reason == QSystemTrayIcon::Context)
+            m_notify(m_id, kWmRButtonUp);
+    }
+
+    int m_id;
+    Notify m_notify;
+    QSystemTrayIcon m_icon;
+    bool m_seenIconWindow = false;
+};
+
+TrayIcon::TrayIcon() = default;
+TrayIcon::~TrayIcon() = default;
+
+void TrayIcon::add(int id, const QIcon &icon, const std::u16string &tip, Notify notify)
+{
+    m_impl = std::make_unique<Impl>(id, icon, tip, std::move(notify));
+}
+
+void TrayIcon::remove()
+{
+    m_impl.reset();
+}
+
+bool TrayIcon::isAdded() const
+{
+    return m_impl != nullptr;
+}
+
+} // namespace platform

@@ -1,0 +1,110 @@
+#include "X11WindowState.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+#include <qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace platform::x11 {
+namespace {
+
+constexpr xcb_atom_t kNoAtom = 0;
+constexpr std::uint32_t kRemove = 0;
+constexpr std::uint32_t kAdd = 1;
+constexpr std::uint32_t kSourceApplication = 1;
+
+xcb_connection_t *connection()
+{
+    auto *app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return app ? app->connection() : nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t *conn, const char *name)
+{
+    const auto cookie = xcb_intern_atom(conn, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(conn, cookie, nullptr);
+    const xcb_atom_t result = reply ? reply->atom : kNoAtom;
+    std::free(reply);
+    return result;
+}
+
+xcb_window_t rootOf(xcb_connection_t *conn, xcb_window_t window)
+{
+    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(conn, xcb_query_tree(conn, window), nullptr);
+    const xcb_window_t root = tree ? tree->root : xcb_setup_roots_iterator(xcb_get_setup(conn)).data->root;
+    std::free(tree);
+    return root;
+}
+
+// Edits the property too: a window manager that has not taken the window over yet reads the
+// property when it does, and ignores messages about windows it does not manage.
+void changeProperty(xcb_connection_t *conn, xcb_window_t window, xcb_atom_t netWmState,
+                    std::uint32_t action, const std::vector<xcb_atom_t> &atoms)
+{
+    const auto cookie = xcb_get_property(conn, 0, window, netWmState, XCB_ATOM_ATOM, 0, 64);
+    xcb_get_property_reply_t *reply = xcb_get_property_reply(conn, cookie, nullptr);
+    std::vector<xcb_atom_t> state;
+    if (reply != nullptr && reply->format == 32) {
+        const auto *values = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply));
+        state.assign(values, values + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    for (const xcb_atom_t a : atoms) {
+        std::erase(state, a);
+        if (action == kAdd)
+            state.push_back(a);
+    }
+    xcb_change_property(conn, XCB_PROP_MODE_REPLACE, window, netWmState, XCB_ATOM_ATOM, 32,
+                        static_cast<std::uint32_t>(state.size()), state.data());
+}
+
+void sendState(QWindow *window, std::uint32_t action, const std::vector<const char *> &names)
+{
+    xcb_connection_t *conn = connection();
+    if (conn == nullptr || window == nullptr)
+        return;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    const xcb_atom_t netWmState = atom(conn, "_NET_WM_STATE");
+    std::vector<xcb_atom_t> atoms;
+    for (const char *name : names)
+        atoms.push_back(atom(conn, name));
+    changeProperty(conn, id, netWmState, action, atoms);
+
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = id;
+    event.type = netWmState;
+    event.data.data32[0] = action;
+    event.data.data32[1] = atoms.size() > 0 ? atoms[0] : kNoAtom;
+    event.data.data32[2] = atoms.size() > 1 ? atoms[1] : kNoAtom;
+    event.data.data32[3] = kSourceApplication;
+    xcb_send_event(conn, 0, rootOf(conn, id),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(conn);
+}
+
+} // namespace
+
+bool isX11()
+{
+    return connection() != nullptr;
+}
+
+void skipTaskbarAndPager(QWindow *window)
+{
+    sendState(window, kAdd, {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+}
+
+void setAbove(QWindow *window, bool above)
+{
+    sendState(window, above ? kAdd : kRemove, {"_NET_WM_STATE_ABOVE"});
+}
+
+} // namespace platform::x11

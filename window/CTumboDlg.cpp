@@ -1,0 +1,376 @@
+#include "CTumboDlg.h"
+
+#include "CAboutDlg.h"
+#include "DragClamp.h"
+#include "animation/AnimationWorker.h"
+#include "catalogue/PositionRecord.h"
+#include "platform/Application.h"
+#include "platform/Desktop.h"
+#include "platform/Image.h"
+#include "platform/PopupMenu.h"
+#include "platform/UiCallChannel.h"
+
+#include <QString>
+
+#include <cstdio>
+#include <mutex>
+
+#ifndef TUMBO_CONTACT_URL
+#define TUMBO_CONTACT_URL "https://example.org/tumbo/contact"
+#endif
+
+namespace {
+
+constexpr const char16_t *kTrayTip = u"my dog\n单击：显示/隐藏窗口\n右键：弹出菜单";
+
+} // namespace
+
+CTumboDlg::CTumboDlg() : m_hIcon(platform::applicationIcon()) {}
+
+CTumboDlg::~CTumboDlg()
+{
+    if (m_window)
+        OnDestroy();
+}
+
+int CTumboDlg::DoModal()
+{
+    Create();
+    OnInitDialog();
+    ShowAfterInit();
+    platform::Application::runEventLoop();
+    OnDestroy();
+    m_window.reset();
+    return m_nResult;
+}
+
+void CTumboDlg::EndDialog(int result)
+{
+    m_nResult = result;
+    platform::Application::quitEventLoop();
+}
+
+void CTumboDlg::Create()
+{
+    m_window = std::make_unique<platform::PetWindow>(*this, m_brBack);
+    m_window->moveWindow(0, 0, kBlankWidth, kBlankHeight);
+    m_channel = std::make_unique<platform::UiCallChannel>();
+    setAnimationMainWindow(this, m_channel.get());
+}
+
+bool CTumboDlg::OnInitDialog()
+{
+    m_bDragging = false;
+    m_bTracking = false;
+    m_bHoverPainted = false;
+    m_window->setTimer(TIMER_REPAINT, kRepaintPeriodMs);
+    m_nid.add(IDC_TRAY_ICON, m_hIcon, kTrayTip,
+              [this](int id, int message) { OnTrayNotify(id, message); });
+
+    m_nPosX = -1;
+    m_nPosY = -1;
+    m_nCurPicture = 0;
+    if (LoadGifList(m_szGifNames)) {
+        if (const auto record = PositionRecord::read(kPositionFileName)) {
+            m_nPosX = record->x;
+            m_nPosY = record->y;
+            m_nCurPicture = selectSlot(m_szGifNames, record->picture);
+        }
+        if (!startSlot(m_nCurPicture))
+            return false;
+    }
+    m_window->setTopmost(platform::Topmost::On);
+    return true;
+}
+
+void CTumboDlg::ShowAfterInit()
+{
+    // Centred in the work area as a new dialog is; a worker then places it by the picture.
+    const platform::Rect work = platform::primaryWorkArea();
+    const platform::Rect rect = m_window->windowRect();
+    const int width = rect.right - rect.left;
+    const int height = rect.bottom - rect.top;
+    m_window->moveWindow(work.left + (work.right - work.left - width) / 2,
+                         work.top + (work.bottom - work.top - height) / 2, width, height);
+    if (g_hAnimThread.joinable())
+        m_bShowOnFirstFrame = true;
+    else
+        m_window->show(platform::Activation::Activate);
+}
+
+void CTumboDlg::OnDestroy()
+{
+    StopAnimation();
+    writePositionRecord();
+    m_nid.remove();
+}
+
+void CTumboDlg::writePositionRecord()
+{
+    const platform::Rect rect = m_window->windowRect();
+    m_nPosX = rect.left;
+    m_nPosY = rect.top;
+    PositionRecord{m_nPosX, m_nPosY, m_nCurPicture}.write(kPositionFileName);
+}
+
+bool CTumboDlg::startSlot(int slot)
+{
+    ++m_nWorkerRun;
+    return StartAnimation(m_szGifNames[static_cast<std::size_t>(slot)].data());
+}
+
+int CTumboDlg::filledSlotCount() const
+{
+    int count = 0;
+    while (count < kGifSlotCount && !isSlotEmpty(m_szGifNames, count))
+        ++count;
+    return count;
+}
+
+void CTumboDlg::OnPaint(platform::FramePainter &painter)
+{
+    const std::lock_guard state(g_csState);
+    const std::lock_guard draw(g_csDraw);
+    if (g_pCurImage == nullptr || g_bAnimReady != 1)
+        return;
+    if (g_pCurImage->lastStatus() == platform::ImageStatus::Ok)
+        painter.drawFrame(g_pCurImage->activeFrame());
+}
+
+void CTumboDlg::OnTimer(int id)
+{
+    if (id == TIMER_REPAINT)
+        m_window->invalidate();
+}
+
+bool CTumboDlg::PreTranslateMessage(int qtKey)
+{
+    return qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter || qtKey == Qt::Key_Escape;
+}
+
+void CTumboDlg::OnLButtonDown(platform::Point client)
+{
+    // The X server sends every pointer event to the pressed window until the button goes up,
+    // which is the capture a drag needs.
+    m_bDragging = true;
+    m_ptDragAnchor = client;
+}
+
+void CTumboDlg::OnLButtonUp(platform::Point)
+{
+    m_bDragging = false;
+}
+
+void CTumboDlg::OnMouseMove(platform::Point client)
+{
+    // The window is told of every leave without asking; the flag keeps the one-request rule.
+    m_bTracking = true;
+    if (!m_bHoverPainted && client.x < kHoverRepaintWidth) {
+        m_bHoverPainted = true;
+        m_window->invalidate();
+    }
+    if (m_bDragging) {
+        const platform::Size screen = platform::primaryScreenSize();
+        const platform::Rect moved = dragWindowRect(m_window->windowRect(), client, m_ptDragAnchor,
+                                                    screen.width, screen.height);
+        m_window->moveWindow(moved.left, moved.top, moved.right - moved.left,
+                             moved.bottom - moved.top);
+        m_window->setMoveCursor();
+    }
+}
+
+void CTumboDlg::OnMouseLeave()
+{
+    m_bTracking = false;
+    m_bHoverPainted = false;
+    m_bDragging = false;
+}
+
+void CTumboDlg::OnLButtonDblClk(platform::Point)
+{
+    {
+        const std::lock_guard state(g_csState);
+        g_bAnimReady = 0;
+    }
+    m_nCurPicture = nextSlot(m_szGifNames, m_nCurPicture);
+    if (g_hAnimThread.joinable()) {
+        StopAnimation();
+        writePositionRecord();
+    }
+    if (isSlotEmpty(m_szGifNames, m_nCurPicture))
+        return;
+    startSlot(m_nCurPicture);
+}
+
+void CTumboDlg::buildContextMenu(platform::PopupMenu &menu)
+{
+    menu.appendItem(ID_MENU_TOPMOST, u"总在最前");
+    menu.appendItem(ID_MENU_CONTACT, u"联系作者");
+    menu.appendItem(ID_MENU_HELP, u"帮助");
+    menu.appendSeparator();
+    menu.appendItem(ID_MENU_EXIT, u"退出");
+}
+
+void CTumboDlg::buildTrayMenu(platform::PopupMenu &menu, bool petVisible)
+{
+    menu.appendItem(ID_MENU_SHOWHIDE, u"显示/隐藏");
+    menu.appendItem(ID_MENU_CONTACT, u"联系作者");
+    menu.appendItem(ID_MENU_HELP, u"帮助");
+    menu.appendSeparator();
+    menu.appendItem(IDOK, u"退出");
+    menu.checkItem(ID_MENU_SHOWHIDE, petVisible);
+}
+
+void CTumboDlg::OnRButtonUp(platform::Point)
+{
+    const platform::Point cursor = platform::cursorPos();
+    platform::PopupMenu menu;
+    buildContextMenu(menu);
+    m_window->setForeground();
+    // The chosen command arrives after the menu has closed, as a posted command.
+    if (const int id = menu.track(cursor))
+        m_window->postCommand(id);
+}
+
+int CTumboDlg::OnTrayNotify(int id, int message)
+{
+    if (id != IDC_TRAY_ICON)
+        return 1;
+    if (message == platform::kWmLButtonDown) {
+        OnToggleShow();
+    } else if (message == platform::kWmRButtonUp) {
+        const platform::Point cursor = platform::cursorPos();
+        platform::PopupMenu menu;
+        buildTrayMenu(menu, isPetVisible());
+        m_window->setForeground();
+        if (const int chosen = menu.track(cursor))
+            m_window->postCommand(chosen);
+    }
+    return 0;
+}
+
+void CTumboDlg::OnCommand(int id)
+{
+    switch (id) {
+    case ID_MENU_TOPMOST:
+        OnToggleTopmost();
+        break;
+    case ID_MENU_SHOWHIDE:
+        OnToggleShow();
+        break;
+    case ID_MENU_CONTACT:
+        OnContactAuthor();
+        break;
+    case ID_MENU_HELP:
+        OnHelpAbout();
+        break;
+    case ID_MENU_EXIT:
+        OnExitPet();
+        break;
+    case IDOK:
+    case IDCANCEL:
+        EndDialog(id);
+        break;
+    default:
+        break;
+    }
+}
+
+void CTumboDlg::OnClose()
+{
+    EndDialog(IDCANCEL);
+}
+
+bool CTumboDlg::isPetVisible() const
+{
+    return m_bShowOnFirstFrame || m_window->isVisible();
+}
+
+void CTumboDlg::OnToggleTopmost()
+{
+    m_bTopmost = !m_bTopmost;
+    m_window->setTopmost(m_bTopmost ? platform::Topmost::On : platform::Topmost::Off);
+}
+
+void CTumboDlg::OnToggleShow()
+{
+    if (isPetVisible()) {
+        m_bShowOnFirstFrame = false;
+        m_window->hide();
+    } else {
+        m_window->show(platform::Activation::NoActivate);
+        m_window->setForeground();
+    }
+}
+
+void CTumboDlg::OnContactAuthor()
+{
+    platform::openUrl(TUMBO_CONTACT_URL);
+}
+
+void CTumboDlg::OnHelpAbout()
+{
+    CAboutDlg about;
+    about.DoModal(*m_window);
+}
+
+void CTumboDlg::OnExitPet()
+{
+    EndDialog(IDCANCEL);
+}
+
+ScreenSize CTumboDlg::primaryScreenSize()
+{
+    const platform::Size size = platform::primaryScreenSize();
+    return {size.width, size.height};
+}
+
+void CTumboDlg::moveWindow(int x, int y, int width, int height)
+{
+    m_window->moveWindow(x, y, width, height);
+}
+
+void CTumboDlg::setForegroundWindow()
+{
+    m_window->setForeground();
+}
+
+bool CTumboDlg::setWindowRgn(const platform::Region &shape)
+{
+    const bool accepted = m_window->setShape(shape);
+    m_nFailedInRow = 0;
+    if (m_bShowOnFirstFrame) {
+        m_bShowOnFirstFrame = false;
+        m_window->show(platform::Activation::Activate);
+    }
+    return accepted;
+}
+
+void CTumboDlg::drawFrame(const QImage &frame)
+{
+    m_window->drawFrame(frame);
+}
+
+void CTumboDlg::animationFailed(const std::u16string &name, platform::ImageStatus status)
+{
+    // The failing worker waits inside this call; the switch runs once it has returned.
+    const unsigned run = m_nWorkerRun;
+    m_window->post([this, run, name, status] { pictureFailed(run, name, status); });
+}
+
+void CTumboDlg::pictureFailed(unsigned run, const std::u16string &name, platform::ImageStatus status)
+{
+    if (run != m_nWorkerRun)
+        return;
+    StopAnimation();
+    if (++m_nFailedInRow >= filledSlotCount()) {
+        std::fprintf(stderr, "tumbo: cannot open '%s': %s\n",
+                     QString::fromStdU16String(name).toLocal8Bit().constData(),
+                     platform::describe(status));
+        m_nExitStatus = 1;
+        EndDialog(IDCANCEL);
+        return;
+    }
+    m_nCurPicture = nextSlot(m_szGifNames, m_nCurPicture);
+    startSlot(m_nCurPicture);
+}

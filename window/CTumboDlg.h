@@ -1,0 +1,124 @@
+#pragma once
+
+#include "animation/AnimationWindow.h"
+#include "catalogue/GifCatalogue.h"
+#include "platform/PetWindow.h"
+#include "platform/TrayIcon.h"
+
+#include <QIcon>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace platform {
+class PopupMenu;
+class UiCallChannel;
+} // namespace platform
+
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+inline constexpr int ID_MENU_EXIT = 40007;
+inline constexpr int ID_MENU_TOPMOST = 40008;
+inline constexpr int ID_MENU_SHOWHIDE = 40009;
+inline constexpr int ID_MENU_CONTACT = 40010;
+inline constexpr int ID_MENU_HELP = 40011;
+
+inline constexpr int TIMER_REPAINT = 1;
+inline constexpr int kRepaintPeriodMs = 360;
+inline constexpr int IDC_TRAY_ICON = 102;
+inline constexpr std::uint32_t kBackgroundRgb = 0xFEFEFE;
+inline constexpr int kHoverRepaintWidth = 36;
+// The blank window's size: 320 x 200 dialog units at 6 x 12 pixel base units.
+inline constexpr int kBlankWidth = 480;
+inline constexpr int kBlankHeight = 300;
+
+// The pet window: the mascot on the desktop, its tray icon, gestures, menus and commands. It
+// owns the picture catalogue and the saved position, and plays pictures through the worker.
+class CTumboDlg final : public platform::PetWindowEvents, public AnimationWindow {
+public:
+    CTumboDlg();
+    ~CTumboDlg() override;
+    CTumboDlg(const CTumboDlg &) = delete;
+    CTumboDlg &operator=(const CTumboDlg &) = delete;
+
+    // Creates the window, runs it until EndDialog() and destroys it; returns EndDialog's result.
+    int DoModal();
+    // Ends the run of DoModal() with `result`.
+    void EndDialog(int result);
+    // 0, or 1 when no picture of the catalogue could be opened.
+    int exitStatus() const { return m_nExitStatus; }
+
+    // Creation and the steps DoModal() runs around them; the tests drive them directly.
+    void Create();
+    bool OnInitDialog();
+    void ShowAfterInit();
+    void OnDestroy();
+
+    // Window messages.
+    void OnPaint(platform::FramePainter &painter) override;
+    void OnTimer(int id) override;
+    void OnLButtonDown(platform::Point client) override;
+    void OnLButtonUp(platform::Point client) override;
+    void OnMouseMove(platform::Point client) override;
+    void OnMouseLeave() override;
+    void OnLButtonDblClk(platform::Point client) override;
+    void OnRButtonUp(platform::Point client) override;
+    bool PreTranslateMessage(int qtKey) override;
+    void OnCommand(int id) override;
+    void OnClose() override;
+    int OnTrayNotify(int id, int message);
+
+    // Commands.
+    void OnToggleTopmost();
+    void OnToggleShow();
+    void OnContactAuthor();
+    void OnHelpAbout();
+    void OnExitPet();
+
+    // The menus as they are shown, for the tests to read.
+    static void buildContextMenu(platform::PopupMenu &menu);
+    static void buildTrayMenu(platform::PopupMenu &menu, bool petVisible);
+
+    bool isPetVisible() const;
+    platform::PetWindow &window() { return *m_window; }
+
+    // The pet window as the animation worker sees it.
+    std::int32_t &savedX() override { return m_nPosX; }
+    std::int32_t &savedY() override { return m_nPosY; }
+    ScreenSize primaryScreenSize() override;
+    void moveWindow(int x, int y, int width, int height) override;
+    void setForegroundWindow() override;
+    bool setWindowRgn(const platform::Region &shape) override;
+    void drawFrame(const QImage &frame) override;
+    void animationFailed(const std::u16string &name, platform::ImageStatus status) override;
+
+    std::int32_t m_nPosX = -1;
+    std::int32_t m_nPosY = -1;
+    std::int32_t m_nCurPicture = 0;
+    GifNameTable m_szGifNames{};
+    QIcon m_hIcon;
+    bool m_bTopmost = true;
+    std::uint32_t m_brBack = kBackgroundRgb;
+    bool m_bDragging = false;
+    bool m_bTracking = false;
+    bool m_bHoverPainted = false;
+    platform::Point m_ptDragAnchor{0, 0};
+    platform::TrayIcon m_nid;
+
+private:
+    void writePositionRecord();
+    bool startSlot(int slot);
+    void pictureFailed(unsigned run, const std::u16string &name, platform::ImageStatus status);
+    int filledSlotCount() const;
+
+    std::unique_ptr<platform::PetWindow> m_window;
+    std::unique_ptr<platform::UiCallChannel> m_channel;
+    int m_nResult = IDCANCEL;
+    int m_nExitStatus = 0;
+    // The first frame shows the window, so no blank rectangle flashes before the picture.
+    bool m_bShowOnFirstFrame = false;
+    // Each worker run has a number, so a failure report of an old run changes nothing.
+    unsigned m_nWorkerRun = 0;
+    int m_nFailedInRow = 0;
+};

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "platform/PetWindow.h"
+#include "platform/Region.h"
+
+// Where a dragged window goes: moved by the cursor's offset from the grab point, then held
+// inside the primary screen with its size kept. Left and top are held at 0 first; the right and
+// bottom edges are held at the screen's after them and win, so a window larger than the screen
+// ends flush with its right or bottom edge.
+platform::Rect dragWindowRect(const platform::Rect &window, platform::Point cursor,
+                              platform::Point anchor, int screenWidth, int screenHeight);
