@@ -47,6 +47,7 @@ public:
         setAttribute(Qt::WA_NoSystemBackground);
         setMouseTracking(true);
         setFocusPolicy(Qt::StrongFocus);
+        setWindowTitle(QStringLiteral("Tumbo"));
     }
 
     void drawNow(const QImage &frame)

@@ -1,0 +1,192 @@
+"""A real X11 desktop for end-to-end tests: Xvfb, openbox, tint2 with its tray, and the
+tumbo program driven with xdotool and read with xwininfo, xprop and screenshots."""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+
+ROOT_COLOUR = "#336699"
+ROOT_RGB = (0x33, 0x66, 0x99)
+SCREEN = (1920, 1080)
+
+
+def wait_until(condition, timeout=10.0, interval=0.05, what="condition"):
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"timed out waiting for {what}")
+        time.sleep(interval)
+
+
+class Desktop:
+    """One X server with a window manager and a panel, torn down by PID when the test ends."""
+
+    def __init__(self, with_panel=True):
+        self.processes = []
+        self.home = tempfile.mkdtemp(prefix="tumbo-e2e-home-")
+        read_fd, write_fd = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
+             f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        self.processes.append(xvfb)
+        with os.fdopen(read_fd) as reader:
+            number = reader.readline().strip()
+        if not number:
+            self.close()
+            raise RuntimeError("Xvfb did not start")
+        self.display = f":{number}"
+        self.env = dict(os.environ, DISPLAY=self.display, HOME=self.home,
+                        XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
+                        XDG_RUNTIME_DIR=self.home, LANG="C.UTF-8")
+        for key in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "SESSION_MANAGER",
+                    "DBUS_SESSION_BUS_ADDRESS"):
+            self.env.pop(key, None)
+        self.x("xsetroot", "-solid", ROOT_COLOUR)
+        self.spawn(["openbox", "--sm-disable"])
+        wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.x(
+            "xprop", "-root", "_NET_SUPPORTING_WM_CHECK"), what="openbox")
+        if with_panel:
+            self.start_panel()
+
+    def start_panel(self):
+        self.spawn(["tint2"])
+        wait_until(lambda: self.tray_manager_present(), what="tint2's tray")
+
+    def tray_manager_present(self):
+        out = self.x("xprop", "-root", "_NET_CLIENT_LIST")
+        owner = subprocess.run(
+            ["xdotool", "search", "--class", "tint2"], env=self.env,
+            capture_output=True, text=True).stdout.split()
+        return bool(owner) and out is not None
+
+    def spawn(self, argv, cwd=None, **kwargs):
+        process = subprocess.Popen(argv, env=self.env, cwd=cwd, start_new_session=True,
+                                   stdout=kwargs.pop("stdout", subprocess.DEVNULL),
+                                   stderr=kwargs.pop("stderr", subprocess.DEVNULL), **kwargs)
+        self.processes.append(process)
+        return process
+
+    def x(self, *argv, check=False):
+        result = subprocess.run(list(argv), env=self.env, capture_output=True, text=True,
+                                timeout=30)
+        if check and result.returncode != 0:
+            raise AssertionError(f"{argv[0]} failed: {result.stderr}")
+        return result.stdout
+
+    def close(self):
+        for process in reversed(self.processes):
+            if process.poll() is None:
+                try:
+                    os.killpg(process.pid, signal.SIGKILL)
+                except ProcessLookupError:
+                    pass
+                process.wait()
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    # Reading the screen.
+
+    def screenshot(self, path):
+        self.x("/usr/bin/import", "-window", "root", path, check=True)
+        return path
+
+    def pixel(self, png, x, y):
+        out = subprocess.run(
+            ["/usr/bin/convert", png, "-format", f"%[pixel:p{{{x},{y}}}]", "info:-"],
+            capture_output=True, text=True).stdout
+        numbers = [int(n) for n in re.findall(r"\d+", out)[:3]]
+        if "srgb(" not in out and "rgb(" not in out:
+            named = {"white": (255, 255, 255), "black": (0, 0, 0)}
+            return named.get(out.strip(), tuple(numbers))
+        return tuple(numbers)
+
+    # Input, as a person gives it.
+
+    def move_mouse(self, x, y):
+        self.x("xdotool", "mousemove", "--sync", str(x), str(y))
+
+    def click(self, x, y, button=1, repeat=1):
+        self.move_mouse(x, y)
+        self.x("xdotool", "click", "--repeat", str(repeat), "--delay", "80", str(button))
+
+    def press(self, button=1):
+        self.x("xdotool", "mousedown", str(button))
+
+    def release(self, button=1):
+        self.x("xdotool", "mouseup", str(button))
+
+    def key(self, name, window=None):
+        argv = ["xdotool", "key"]
+        if window:
+            argv += ["--window", str(window)]
+        self.x(*argv, name)
+
+
+class Window:
+    """One X window, read through the standard X utilities."""
+
+    def __init__(self, desktop, wid):
+        self.desktop = desktop
+        self.id = wid
+
+    def geometry(self):
+        out = self.desktop.x("xwininfo", "-id", str(self.id))
+        values = {}
+        for key, label in (("x", "Absolute upper-left X"), ("y", "Absolute upper-left Y"),
+                           ("width", "Width"), ("height", "Height")):
+            match = re.search(rf"{label}:\s+(-?\d+)", out)
+            values[key] = int(match.group(1)) if match else None
+        values["viewable"] = "IsViewable" in out
+        return values
+
+    def shape_area(self):
+        """Pixels of the window's bounding shape that lie inside the window."""
+        out = self.desktop.x("xwininfo", "-shape", "-id", str(self.id))
+        geometry = self.geometry()
+        part = out.split("Window Bounding Region:", 1)[-1].split("Window Clip Region:", 1)[0]
+        area = 0
+        for x, y, w, h in re.findall(r"(-?\d+),\s*(-?\d+)\s+(\d+)x(\d+)", part):
+            left, top = max(int(x), 0), max(int(y), 0)
+            right = min(int(x) + int(w), geometry["width"])
+            bottom = min(int(y) + int(h), geometry["height"])
+            if right > left and bottom > top:
+                area += (right - left) * (bottom - top)
+        return area
+
+    def net_wm_state(self):
+        return self.desktop.x("xprop", "-id", str(self.id), "_NET_WM_STATE")
+
+
+BUILD_DIR = os.environ.get("TUMBO_BUILD_DIR", os.path.join(
+    os.path.dirname(__file__), "..", "..", "build"))
+TUMBO = os.path.join(BUILD_DIR, "tumbo")
+
+
+def write_gif(path, frames, delay=10):
+    """Writes a GIF of frames given as lists of rows of (r, g, b), with exact colours."""
+    workdir = tempfile.mkdtemp(prefix="tumbo-gif-")
+    try:
+        names = []
+        for index, frame in enumerate(frames):
+            ppm = os.path.join(workdir, f"f{index}.ppm")
+            with open(ppm, "wb") as out:
+                out.write(f"P6 {len(frame[0])} {len(frame)} 255\n".encode())
+                out.write(b"".join(bytes(pixel) for row in frame for pixel in row))
+            names.append(ppm)
+        subprocess.run([os.path.join(BUILD_DIR, "tumbo-gif-from-ppm"), path, str(delay)] + names,
+                       check=True)
+    finally:
+        shutil.rmtree(workdir, ignore_errors=True)
+
+
+def figure(width, height, key, colour, cut):
+    """A frame of `colour` with the pixels where cut(x, y) is true in the key colour."""
+    return [[key if cut(x, y) else colour for x in range(width)] for y in range(height)]

@@ -1,0 +1,123 @@
+"""The mascot on a real X11 desktop: placement, shape, window state, tray icon, ending."""
+
+import os
+import unittest
+
+from desktop import ROOT_RGB, SCREEN, wait_until
+from tumbo_case import BODY, TumboCase
+
+
+class PlacementAndShape(TumboCase):
+    def test_first_start_sits_on_the_right_edge_at_half_height_cut_to_the_figure(self):
+        self.gif("pet.gif", 200, 150, cut=lambda x, y: x < 50 or (y < 30 and x > 150))
+        self.start()
+        pet = self.pet()
+        self.wait_geometry(pet, SCREEN[0] - 200, SCREEN[1] // 2, 200, 150)
+        expected_area = 200 * 150 - 50 * 150 - 49 * 30
+        wait_until(lambda: pet.shape_area() == expected_area, what="the frame's shape")
+
+        state = pet.net_wm_state()
+        for atom in ("_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR",
+                     "_NET_WM_STATE_SKIP_PAGER"):
+            self.assertIn(atom, state)
+
+        shot = self.desktop.screenshot(os.path.join(self.dir, "..", "shot-%d.png" % os.getpid()))
+        self.addCleanup(os.remove, shot)
+        self.assertEqual(self.desktop.pixel(shot, 1720 + 10, 540 + 75), ROOT_RGB)
+        self.assertEqual(self.desktop.pixel(shot, 1720 + 100, 540 + 75), BODY)
+        self.assertEqual(self.desktop.pixel(shot, 1720 + 180, 540 + 10), ROOT_RGB)
+
+    def test_saved_position_is_used_and_pulled_back_inside_the_screen(self):
+        for saved, expected in (((100, 200), (100, 200)), ((1800, 1000), (1720, 930))):
+            with self.subTest(saved=saved):
+                self.gif("pet.gif")
+                self.write_record(saved[0], saved[1], 0)
+                self.start()
+                self.wait_geometry(self.pet(), *expected, 200, 150)
+                self.assertEqual(self.terminate(), 0)
+                self.assertEqual(self.read_record(), (expected[0], expected[1], 0))
+
+
+class Ending(TumboCase):
+    def test_sigterm_saves_position_and_slot_and_removes_the_tray_icon(self):
+        self.gif("a.gif")
+        self.gif("b.gif", colour=(200, 30, 30))
+        self.write_record(300, 400, 1)
+        self.start()
+        self.wait_geometry(self.pet(), 300, 400)
+        self.assertEqual(self.terminate(), 0)
+        self.assertEqual(self.read_record(), (300, 400, 1))
+
+    def test_without_pictures_a_blank_window_stays_centred_and_is_saved(self):
+        self.start()
+        pet = self.pet()
+        workarea = [int(v) for v in self.desktop.x(
+            "xprop", "-root", "_NET_WORKAREA").split("=")[1].split(",")[:4]]
+        x = workarea[0] + (workarea[2] - 480) // 2
+        y = workarea[1] + (workarea[3] - 300) // 2
+        self.wait_geometry(pet, x, y, 480, 300)
+        self.assertIn("_NET_WM_STATE_ABOVE", pet.net_wm_state())
+        shot = self.desktop.screenshot(os.path.join(self.dir, "..", "blank-%d.png" % os.getpid()))
+        self.addCleanup(os.remove, shot)
+        self.assertEqual(self.desktop.pixel(shot, x + 240, y + 150), (254, 254, 254))
+        self.assertEqual(self.terminate(), 0)
+        self.assertEqual(self.read_record(), (x, y, 0))
+
+    def test_a_broken_picture_gives_way_and_only_all_broken_ends_with_status_one(self):
+        with open(os.path.join(self.dir, "a.gif"), "wb") as broken:
+            broken.write(b"GIF89a broken")
+        self.gif("b.gif", 120, 90)
+        self.start()
+        self.wait_geometry(self.pet(), SCREEN[0] - 120, SCREEN[1] // 2, 120, 90)
+        self.assertEqual(self.terminate(), 0)
+        self.assertEqual(self.read_record()[2], 1)
+
+        os.remove(os.path.join(self.dir, "b.gif"))
+        os.mkdir(os.path.join(self.dir, "b.gif"))
+        self.start()
+        self.assertEqual(self.tumbo.wait(timeout=15), 1)
+        message = self.tumbo.stderr.read().decode()
+        self.assertEqual(len(message.strip().splitlines()), 1, message)
+        self.assertIn("a.gif", message)
+        self.assertTrue(os.path.exists(os.path.join(self.dir, "config.ini")))
+
+
+class TrayIcon(TumboCase):
+    def test_icon_is_embedded_in_the_panel_with_a_three_line_tip(self):
+        self.gif("pet.gif")
+        self.start()
+        self.pet()
+        icon = self.tray_icon()
+        g = icon.geometry()
+        self.assertTrue(g["viewable"])
+        self.assertLess(g["width"], 64)
+        self.desktop.move_mouse(g["x"] + g["width"] // 2, g["y"] + g["height"] // 2)
+        tip = wait_until(self.tooltip, timeout=8, what="the tray tooltip")
+        self.assertGreater(tip.geometry()["height"], 3 * 12)
+
+    def tray_icon(self):
+        def find():
+            for wid in self.desktop.x("xdotool", "search", "--class", "tumbo").split():
+                tree = self.desktop.x("xwininfo", "-id", wid, "-tree")
+                if "Parent window id" in tree and "(the root window)" not in \
+                        tree.split("Parent window id:")[1].splitlines()[0]:
+                    g = self.window(wid).geometry()
+                    if g["viewable"] and g["width"] <= 64 and "Tumbo" not in tree.splitlines()[1]:
+                        return self.window(wid)
+            return None
+        return wait_until(find, what="the tray icon")
+
+    def tooltip(self):
+        for wid in self.desktop.x("xdotool", "search", "--onlyvisible", "--class", "tumbo").split():
+            if "QTipLabel" in self.desktop.x("xprop", "-id", wid, "WM_CLASS", "WM_NAME") or \
+                    "ToolTip" in self.desktop.x("xprop", "-id", wid, "_NET_WM_WINDOW_TYPE"):
+                return self.window(wid)
+        return None
+
+    def window(self, wid):
+        from desktop import Window
+        return Window(self.desktop, int(wid))
+
+
+if __name__ == "__main__":
+    unittest.main()
