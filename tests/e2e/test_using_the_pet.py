@@ -1,0 +1,152 @@
+"""Using the mascot as a person does: drag, double click, menus, tray, About box, exit."""
+
+import os
+import stat
+import time
+import unittest
+
+from desktop import SCREEN, Window, wait_until
+from tumbo_case import TumboCase
+
+CONTEXT_TOPMOST, CONTEXT_CONTACT, CONTEXT_HELP, CONTEXT_EXIT = 1, 2, 3, 4
+TRAY_SHOWHIDE, TRAY_CONTACT, TRAY_HELP, TRAY_EXIT = 1, 2, 3, 4
+
+
+class UsingThePet(TumboCase):
+    def start_at(self, x, y, width=200, height=150):
+        self.gif("a.gif", width, height)
+        self.write_record(x, y, 0)
+        self.start()
+        pet = self.pet()
+        self.wait_geometry(pet, x, y, width, height)
+        return pet
+
+    def drag(self, start, end, steps=8):
+        self.desktop.move_mouse(*start)
+        self.desktop.press()
+        for i in range(1, steps + 1):
+            self.desktop.move_mouse(start[0] + (end[0] - start[0]) * i // steps,
+                                    start[1] + (end[1] - start[1]) * i // steps)
+        time.sleep(0.1)
+        self.desktop.release()
+
+    def choose(self, item):
+        """Picks the item-th entry of the open menu with the keyboard, separators skipped."""
+        wait_until(self.open_menu, what="the menu")
+        for _ in range(item):
+            self.desktop.key("Down")
+        self.desktop.key("Return")
+
+    def open_menu(self):
+        for wid in self.desktop.x("xdotool", "search", "--onlyvisible", "--class", "tumbo").split():
+            if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in self.desktop.x(
+                    "xprop", "-id", wid, "_NET_WM_WINDOW_TYPE"):
+                return Window(self.desktop, int(wid))
+        return None
+
+    def tray_icon_centre(self):
+        from test_pet_on_desktop import TrayIcon
+        finder = TrayIcon.tray_icon.__get__(self)
+        self.window = TrayIcon.window.__get__(self)
+        g = finder().geometry()
+        return g["x"] + g["width"] // 2, g["y"] + g["height"] // 2
+
+    def test_drag_follows_the_cursor_and_holds_at_the_screen_edges(self):
+        pet = self.start_at(500, 300)
+        self.drag((600, 375), (700, 425))
+        self.wait_geometry(pet, 600, 350, 200, 150)
+        self.drag((700, 425), (-300, 425))
+        self.wait_geometry(pet, 0, 350, 200, 150)
+        self.drag((100, 425), (2500, 2000))
+        self.wait_geometry(pet, SCREEN[0] - 200, SCREEN[1] - 150, 200, 150)
+
+    def test_double_click_switches_picture_and_saves_it(self):
+        self.gif("a.gif", 200, 150, cut=lambda x, y: x < 50)
+        self.gif("b.gif", 200, 150, cut=lambda x, y: y < 75)
+        self.write_record(400, 300, 0)
+        self.start()
+        pet = self.pet()
+        wait_until(lambda: pet.shape_area() == 150 * 150, what="the first picture's shape")
+        self.desktop.click(400 + 150, 300 + 120, repeat=2)
+        wait_until(lambda: pet.shape_area() == 200 * 75, what="the second picture's shape")
+        self.assertEqual(self.read_record(), (400, 300, 1))
+
+    def test_always_on_top_toggles_off_and_on_without_moving(self):
+        pet = self.start_at(500, 300)
+        for expected in (False, True):
+            self.desktop.click(600, 375, button=3)
+            self.choose(CONTEXT_TOPMOST)
+            wait_until(lambda: ("_NET_WM_STATE_ABOVE" in pet.net_wm_state()) == expected,
+                       what="the above state")
+            self.wait_geometry(pet, 500, 300, 200, 150)
+
+    def test_tray_click_hides_and_shows_and_the_tray_menu_does_the_same(self):
+        pet = self.start_at(500, 300)
+        icon = self.tray_icon_centre()
+        self.desktop.click(*icon)
+        wait_until(lambda: not pet.geometry()["viewable"], what="the pet to hide")
+        self.desktop.click(*icon)
+        wait_until(lambda: pet.geometry()["viewable"], what="the pet to show")
+        self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", pet.net_wm_state())
+
+        self.desktop.click(*icon, button=3)
+        self.choose(TRAY_SHOWHIDE)
+        wait_until(lambda: not pet.geometry()["viewable"], what="the pet to hide")
+        self.desktop.click(*icon, button=3)
+        self.choose(TRAY_SHOWHIDE)
+        wait_until(lambda: pet.geometry()["viewable"], what="the pet to show")
+
+    def about_box(self):
+        ids = self.desktop.x("xdotool", "search", "--onlyvisible", "--name", "^Mimbly1.0$").split()
+        return Window(self.desktop, int(ids[0])) if ids else None
+
+    def test_help_opens_the_about_box_over_the_pet_and_enter_or_escape_close_it(self):
+        self.start_at(800, 400)
+        for close_key in ("Return", "Escape"):
+            self.desktop.click(900, 475, button=3)
+            self.choose(CONTEXT_HELP)
+            about = wait_until(self.about_box, what="the About box")
+            g = about.geometry()
+            self.assertAlmostEqual(g["width"], 281, delta=2)
+            self.assertAlmostEqual(g["height"], 152, delta=2)
+            self.assertAlmostEqual(g["x"] + g["width"] // 2, 900, delta=3)
+            self.assertAlmostEqual(g["y"] + g["height"] // 2, 475, delta=3)
+            self.desktop.key(close_key, window=about.id)
+            wait_until(lambda: self.about_box() is None, what="the About box to close")
+        self.assertIsNone(self.tumbo.poll())
+
+    def test_contact_runs_the_default_handler_with_the_address(self):
+        bin_dir = os.path.join(self.dir, "..", "fake-bin-%d" % os.getpid())
+        os.makedirs(bin_dir, exist_ok=True)
+        record = os.path.join(bin_dir, "opened")
+        fake = os.path.join(bin_dir, "xdg-open")
+        with open(fake, "w") as script:
+            script.write(f"#!/bin/sh\nprintf '%s\\n' \"$@\" >> '{record}'\n")
+        os.chmod(fake, os.stat(fake).st_mode | stat.S_IEXEC)
+        self.desktop.env["PATH"] = bin_dir + os.pathsep + self.desktop.env["PATH"]
+        self.start_at(500, 300)
+        self.desktop.click(600, 375, button=3)
+        self.choose(CONTEXT_CONTACT)
+        wait_until(lambda: os.path.exists(record), what="xdg-open to run")
+        with open(record) as opened:
+            self.assertRegex(opened.read().strip(), r"^https?://\S+$")
+
+    def test_each_exit_item_ends_the_program_and_saves_the_record(self):
+        pet = self.start_at(500, 300)
+        self.drag((600, 375), (650, 385))
+        self.wait_geometry(pet, 550, 310)
+        self.desktop.click(650, 385, button=3)
+        self.choose(CONTEXT_EXIT)
+        self.assertEqual(self.tumbo.wait(timeout=10), 0)
+        self.assertEqual(self.read_record(), (550, 310, 0))
+
+        self.start()
+        self.wait_geometry(self.pet(), 550, 310)
+        self.desktop.click(*self.tray_icon_centre(), button=3)
+        self.choose(TRAY_EXIT)
+        self.assertEqual(self.tumbo.wait(timeout=10), 0)
+        self.assertEqual(self.read_record(), (550, 310, 0))
+
+
+if __name__ == "__main__":
+    unittest.main()
