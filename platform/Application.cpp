@@ -46,7 +46,7 @@ public:
             std::signal(sig, SIG_DFL);
     }
 
-    void watchSignals(std::function<void()> handler)
+    void watchSignals(const std::function<void()> &handler)
     {
         if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
             return;

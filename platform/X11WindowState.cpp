@@ -71,6 +71,7 @@ void sendState(QWindow *window, std::uint32_t action, const std::vector<const ch
     const auto id = static_cast<xcb_window_t>(window->winId());
     const xcb_atom_t netWmState = atom(conn, "_NET_WM_STATE");
     std::vector<xcb_atom_t> atoms;
+    atoms.reserve(names.size());
     for (const char *name : names)
         atoms.push_back(atom(conn, name));
     changeProperty(conn, id, netWmState, action, atoms);
@@ -81,7 +82,7 @@ void sendState(QWindow *window, std::uint32_t action, const std::vector<const ch
     event.window = id;
     event.type = netWmState;
     event.data.data32[0] = action;
-    event.data.data32[1] = atoms.size() > 0 ? atoms[0] : kNoAtom;
+    event.data.data32[1] = !atoms.empty() ? atoms[0] : kNoAtom;
     event.data.data32[2] = atoms.size() > 1 ? atoms[1] : kNoAtom;
     event.data.data32[3] = kSourceApplication;
     xcb_send_event(conn, 0, rootOf(conn, id),
