@@ -29,6 +29,8 @@ public:
     // Returns false when the window refuses the shape; it then keeps its previous one.
     virtual bool setWindowRgn(const platform::Region &shape) = 0;
     virtual void drawFrame(const QImage &frame) = 0;
-    // The picture could not be opened or has no frame; the worker has cleaned up and is ending.
+    // The picture could not be opened or has no frame. Runs from the UI thread's event loop after
+    // the worker has cleaned up, so it may call StopAnimation() and StartAnimation(); it does not
+    // run when that worker was stopped first.
     virtual void animationFailed(const std::u16string &name, platform::ImageStatus status) = 0;
 };

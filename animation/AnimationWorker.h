@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AnimationWindow.h"
+#include "Placement.h"
 
 #include <cstdint>
 #include <mutex>
@@ -23,28 +24,26 @@ extern int g_bAnimReady;
 // The image of the running worker; keeps its value after the worker ends. Under g_csState.
 extern platform::Image *g_pCurImage;
 
-// The pet window the worker plays in and the channel its window calls go through. Set once by
-// the UI thread before the first StartAnimation.
+// The pet window the worker plays in and the channel its window calls go through. Set by the UI
+// thread before the first StartAnimation and changed only while no worker runs.
+//
+// The window's handlers for the worker's calls run while the worker waits for them, so they must
+// not call StopAnimation() or StartAnimation(). animationFailed() is the exception: it is posted
+// after the worker has finished, and it is the place to stop that worker and start the next.
 void setAnimationMainWindow(AnimationWindow *window, platform::UiCallChannel *channel);
 
-// UI thread, when no worker runs: starts a worker on `name`, which must stay unchanged until
-// StopAnimation() has returned. Returns false when the thread could not be created.
+// UI thread, when no worker runs (none was started, or StopAnimation() has returned since):
+// starts a worker on `name`, which must stay unchanged until StopAnimation() has returned.
+// Returns false when the thread could not be created.
 bool StartAnimation(const char16_t *name);
 
 // UI thread: lowers the ready flag and, when a worker runs, makes it stop and waits for its end
-// while serving its window calls.
+// while serving its window calls. No window call of that worker runs after the stop was asked,
+// and a failure it had not yet reported is dropped. Returns within milliseconds, also while the
+// worker waits out a long frame delay or builds its masks.
 void StopAnimation();
 
-// The worker's thread procedure.
+// The worker's thread procedure: prepares the picture, plays it until stopped, cleans up, and as
+// its very last action posts animationFailed() when the picture could not be opened or has no
+// frame.
 unsigned AnimateThread(const char16_t *name);
-
-struct Placement {
-    int x = 0;
-    int y = 0;
-};
-
-// Where a W x H picture opens: the saved position, pulled back inside the screen's right and
-// bottom edges, or with no saved position (x or y negative) against the right edge at half
-// height.
-Placement initialPlacement(std::int32_t savedX, std::int32_t savedY, int width, int height,
-                           ScreenSize screen);

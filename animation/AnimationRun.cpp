@@ -1,0 +1,160 @@
+#include "AnimationRun.h"
+
+#include "AnimationWorker.h"
+#include "platform/DirectorySearch.h"
+#include "platform/Image.h"
+#include "platform/UiCallChannel.h"
+
+#include <QImage>
+
+#include <chrono>
+#include <mutex>
+#include <optional>
+#include <utility>
+
+AnimationRun::AnimationRun(AnimationWindow &window, platform::UiCallChannel &channel,
+                           StopRequest &stop)
+    : m_window(window)
+    , m_channel(channel)
+    , m_stop(stop)
+{}
+
+AnimationRun::~AnimationRun()
+{
+    cleanUp();
+}
+
+platform::ImageStatus AnimationRun::play(const char16_t *name)
+{
+    if (const platform::ImageStatus status = open(name); status != platform::ImageStatus::Ok)
+        return status;
+    if (m_stop.isRequested() || !placeWindow())
+        return platform::ImageStatus::Ok;
+
+    m_frames->countFrames();
+    if (m_frames->frameCount() == 0) {
+        const platform::ImageStatus status = m_frames->image().lastStatus();
+        return status == platform::ImageStatus::Ok ? platform::ImageStatus::GenericError : status;
+    }
+    if (m_stop.isRequested() || !prepareFrames() || !raiseReadyFlag())
+        return platform::ImageStatus::Ok;
+
+    runFrameLoop();
+    return platform::ImageStatus::Ok;
+}
+
+platform::ImageStatus AnimationRun::open(const char16_t *name)
+{
+    platform::Image::OpenResult opened = platform::Image::open(platform::fileSystemPath(name));
+    {
+        const std::lock_guard lock(g_csState);
+        g_pCurImage = opened.image.get();
+    }
+    if (opened.status != platform::ImageStatus::Ok)
+        return opened.status;
+    m_frames = std::make_unique<FrameSet>(std::move(opened.image));
+    m_frames->readSize();
+    return platform::ImageStatus::Ok;
+}
+
+bool AnimationRun::placeWindow()
+{
+    ScreenSize screen;
+    if (!windowCall([this, &screen] { screen = m_window.primaryScreenSize(); }))
+        return false;
+
+    const int width = static_cast<int>(m_frames->width());
+    const int height = static_cast<int>(m_frames->height());
+    const Placement placement =
+        initialPlacement(m_window.savedX(), m_window.savedY(), width, height, screen);
+    m_window.savedX() = placement.x;
+    m_window.savedY() = placement.y;
+
+    return windowCall([this, placement, width, height] {
+               m_window.moveWindow(placement.x, placement.y, width, height);
+           }) &&
+           windowCall([this] { m_window.setForegroundWindow(); });
+}
+
+bool AnimationRun::prepareFrames()
+{
+    m_frames->readKeyColour();
+    if (m_stop.isRequested())
+        return false;
+    std::optional<std::vector<FrameMask>> masks =
+        buildFrameMasks(*m_frames, [this] { return m_stop.isRequested(); });
+    if (!masks || m_stop.isRequested())
+        return false;
+    m_masks = std::move(*masks);
+    m_frames->fetchDelays();
+    return true;
+}
+
+bool AnimationRun::raiseReadyFlag()
+{
+    const std::lock_guard lock(g_csState);
+    // StopAnimation lowers the flag and asks for the stop under this lock, so a stop asked during
+    // preparation is seen here and the flag stays down.
+    if (m_stop.isRequested())
+        return false;
+    g_bAnimReady = 1;
+    return true;
+}
+
+void AnimationRun::runFrameLoop()
+{
+    using Milliseconds = std::chrono::milliseconds;
+    const std::uint32_t count = m_frames->frameCount();
+    std::uint32_t k = 0;
+    StopRequest::Clock::time_point due = StopRequest::Clock::now();
+    for (;;) {
+        k = k + 1 == count ? 0 : k + 1;
+        {
+            const std::lock_guard lock(g_csDraw);
+            m_frames->image().selectActiveFrame(k);
+        }
+        const FrameMask shape = m_masks[k];
+        if (!windowCall([this, &shape] { m_window.setWindowRgn(shape); }))
+            return;
+        QImage frame;
+        {
+            const std::lock_guard lock(g_csDraw);
+            frame = m_frames->image().activeFrame();
+        }
+        if (!windowCall([this, &frame] { m_window.drawFrame(frame); }))
+            return;
+        const Milliseconds delay(m_frames->delayMs(k));
+        {
+            const std::lock_guard lock(g_csState);
+            if (g_bAnimReady == 0)
+                return;
+        }
+        // Frames keep to a fixed schedule, so the time a frame's own work takes comes out of its
+        // wait. After a stall of more than a whole delay the schedule starts again from now
+        // instead of rushing the missed frames out.
+        due += delay;
+        if (const auto now = StopRequest::Clock::now(); now - due > delay)
+            due = now;
+        if (!m_stop.sleepUntil(due))
+            return;
+    }
+}
+
+bool AnimationRun::windowCall(const std::function<void()> &work)
+{
+    bool ran = false;
+    m_channel.call([this, &work, &ran] {
+        // The stop is asked on this same thread, so once it is, no window call of this run runs.
+        if (m_stop.isRequested())
+            return;
+        work();
+        ran = true;
+    });
+    return ran;
+}
+
+void AnimationRun::cleanUp()
+{
+    m_masks.clear();
+    m_frames.reset();
+}

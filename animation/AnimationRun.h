@@ -1,0 +1,42 @@
+#pragma once
+
+#include "AnimationWindow.h"
+#include "FrameMask.h"
+#include "FrameSet.h"
+#include "StopRequest.h"
+#include "platform/ImageStatus.h"
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace platform {
+class UiCallChannel;
+} // namespace platform
+
+// One worker's run on one picture: preparation, the frame loop until a stop, and the clean-up.
+class AnimationRun {
+public:
+    AnimationRun(AnimationWindow &window, platform::UiCallChannel &channel, StopRequest &stop);
+    ~AnimationRun();
+    AnimationRun(const AnimationRun &) = delete;
+    AnimationRun &operator=(const AnimationRun &) = delete;
+
+    // Plays the picture `name` until a stop. Returns Ok, or why the picture could not be played.
+    platform::ImageStatus play(const char16_t *name);
+
+private:
+    platform::ImageStatus open(const char16_t *name);
+    bool placeWindow();
+    bool prepareFrames();
+    bool raiseReadyFlag();
+    void runFrameLoop();
+    bool windowCall(const std::function<void()> &work);
+    void cleanUp();
+
+    AnimationWindow &m_window;
+    platform::UiCallChannel &m_channel;
+    StopRequest &m_stop;
+    std::unique_ptr<FrameSet> m_frames;
+    std::vector<FrameMask> m_masks;
+};

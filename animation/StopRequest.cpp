@@ -1,0 +1,17 @@
+#include "StopRequest.h"
+
+void StopRequest::request()
+{
+    {
+        // Set under the mutex, so a worker between its check and its wait cannot miss it.
+        const std::lock_guard lock(m_mutex);
+        m_requested = true;
+    }
+    m_wakeUp.notify_all();
+}
+
+bool StopRequest::sleepUntil(Clock::time_point deadline)
+{
+    std::unique_lock lock(m_mutex);
+    return !m_wakeUp.wait_until(lock, deadline, [this] { return m_requested.load(); });
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+// A request to stop one worker run, and the wait between frames that the request cuts short.
+class StopRequest {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    // Any thread: asks the worker to stop and wakes it if it is waiting.
+    void request();
+    bool isRequested() const { return m_requested.load(); }
+
+    // Waits until `deadline` or a stop request, whichever comes first. Returns false when a stop
+    // was requested, also when it came before the call.
+    bool sleepUntil(Clock::time_point deadline);
+
+private:
+    std::atomic<bool> m_requested = false;
+    std::mutex m_mutex;
+    std::condition_variable m_wakeUp;
+};

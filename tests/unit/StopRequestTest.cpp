@@ -1,0 +1,36 @@
+#include "animation/StopRequest.h"
+
+#include <chrono>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+TEST(StopRequest, SleepRunsToItsDeadlineWithoutARequest)
+{
+    StopRequest stop;
+    const auto deadline = StopRequest::Clock::now() + 20ms;
+    EXPECT_TRUE(stop.sleepUntil(deadline));
+    EXPECT_GE(StopRequest::Clock::now(), deadline);
+    EXPECT_FALSE(stop.isRequested());
+}
+
+TEST(StopRequest, RequestMadeBeforeTheSleepEndsItAtOnce)
+{
+    StopRequest stop;
+    stop.request();
+    EXPECT_TRUE(stop.isRequested());
+    EXPECT_FALSE(stop.sleepUntil(StopRequest::Clock::now() + 1h));
+}
+
+TEST(StopRequest, RequestFromAnotherThreadCutsALongSleepShort)
+{
+    StopRequest stop;
+    std::thread requester([&stop] {
+        std::this_thread::sleep_for(10ms);
+        stop.request();
+    });
+    // An hour-long wait that ends here proves the request woke it; no timing bound is needed.
+    EXPECT_FALSE(stop.sleepUntil(StopRequest::Clock::now() + 1h));
+    requester.join();
+}
