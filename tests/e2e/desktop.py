@@ -9,6 +9,8 @@ import subprocess
 import tempfile
 import time
 
+import xlib
+
 ROOT_COLOUR = "#336699"
 ROOT_RGB = (0x33, 0x66, 0x99)
 SCREEN = (1920, 1080)
@@ -35,7 +37,8 @@ class Desktop:
         xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
              f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
         os.close(write_fd)
         self.processes.append(xvfb)
         with os.fdopen(read_fd) as reader:
@@ -50,6 +53,7 @@ class Desktop:
         for key in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "SESSION_MANAGER",
                     "DBUS_SESSION_BUS_ADDRESS"):
             self.env.pop(key, None)
+        self.xlib = xlib.Display(self.display)
         self.x("xsetroot", "-solid", ROOT_COLOUR)
         self.spawn(["openbox", "--sm-disable"])
         wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.x(
@@ -59,14 +63,10 @@ class Desktop:
 
     def start_panel(self):
         self.spawn(["tint2"])
-        wait_until(lambda: self.tray_manager_present(), what="tint2's tray")
+        wait_until(self.tray_manager_present, what="tint2's tray")
 
     def tray_manager_present(self):
-        out = self.x("xprop", "-root", "_NET_CLIENT_LIST")
-        owner = subprocess.run(
-            ["xdotool", "search", "--class", "tint2"], env=self.env,
-            capture_output=True, text=True).stdout.split()
-        return bool(owner) and out is not None
+        return self.xlib.selection_owner("_NET_SYSTEM_TRAY_S0") != 0
 
     def spawn(self, argv, cwd=None, **kwargs):
         process = subprocess.Popen(argv, env=self.env, cwd=cwd, start_new_session=True,
@@ -83,6 +83,9 @@ class Desktop:
         return result.stdout
 
     def close(self):
+        if getattr(self, "xlib", None):
+            self.xlib.close()
+            self.xlib = None
         for process in reversed(self.processes):
             if process.poll() is None:
                 try:
@@ -149,14 +152,11 @@ class Window:
 
     def shape_area(self):
         """Pixels of the window's bounding shape that lie inside the window."""
-        out = self.desktop.x("xwininfo", "-shape", "-id", str(self.id))
         geometry = self.geometry()
-        part = out.split("Window Bounding Region:", 1)[-1].split("Window Clip Region:", 1)[0]
         area = 0
-        for x, y, w, h in re.findall(r"(-?\d+),\s*(-?\d+)\s+(\d+)x(\d+)", part):
-            left, top = max(int(x), 0), max(int(y), 0)
-            right = min(int(x) + int(w), geometry["width"])
-            bottom = min(int(y) + int(h), geometry["height"])
+        for x, y, w, h in self.desktop.xlib.shape_rectangles(self.id):
+            left, top = max(x, 0), max(y, 0)
+            right, bottom = min(x + w, geometry["width"]), min(y + h, geometry["height"])
             if right > left and bottom > top:
                 area += (right - left) * (bottom - top)
         return area

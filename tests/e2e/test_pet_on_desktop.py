@@ -110,7 +110,7 @@ class TrayIcon(TumboCase):
     def tooltip(self):
         for wid in self.desktop.x("xdotool", "search", "--onlyvisible", "--class", "tumbo").split():
             if "QTipLabel" in self.desktop.x("xprop", "-id", wid, "WM_CLASS", "WM_NAME") or \
-                    "ToolTip" in self.desktop.x("xprop", "-id", wid, "_NET_WM_WINDOW_TYPE"):
+                    "TOOLTIP" in self.desktop.x("xprop", "-id", wid, "_NET_WM_WINDOW_TYPE"):
                 return self.window(wid)
         return None
 

@@ -51,6 +51,8 @@ class TumboCase(unittest.TestCase):
         if self.tumbo and self.tumbo.poll() is None:
             os.killpg(self.tumbo.pid, signal.SIGKILL)
             self.tumbo.wait()
+        if self.tumbo and self.tumbo.stderr:
+            self.tumbo.stderr.close()
 
     def terminate(self):
         self.tumbo.send_signal(signal.SIGTERM)
