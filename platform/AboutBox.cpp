@@ -30,8 +30,9 @@ QLabel *addLabel(QDialog &dialog, const std::u16string &text, const QRect &where
     return label;
 }
 
-// Centred over a visible owner, or in the work area of the owner's screen when it is hidden,
-// and kept inside that work area.
+// The box's client area centred over a visible owner, or in the work area of the owner's screen
+// when it is hidden, and kept inside that work area. The client area is what is known before
+// the window manager adds its frame.
 QPoint placement(const QWidget &owner, const QSize &size)
 {
     const QRect ownerRect = owner.geometry();
@@ -79,7 +80,7 @@ int runAboutBox(const AboutBoxContent &content, PetWindow &owner)
 
     const QSize size = fromUnits(0, 0, 187, 101).size();
     dialog.setFixedSize(size);
-    dialog.move(placement(*owner.widget(), size));
+    dialog.setGeometry(QRect(placement(*owner.widget(), size), size));
     return dialog.exec() == QDialog::Accepted ? kIdOk : kIdCancel;
 }
 

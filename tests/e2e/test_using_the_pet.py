@@ -38,9 +38,11 @@ class UsingThePet(TumboCase):
         self.desktop.key("Return")
 
     def open_menu(self):
+        """The program's popup menu on screen: a window the window manager does not manage."""
         for wid in self.desktop.x("xdotool", "search", "--onlyvisible", "--class", "tumbo").split():
-            if "_NET_WM_WINDOW_TYPE_POPUP_MENU" in self.desktop.x(
-                    "xprop", "-id", wid, "_NET_WM_WINDOW_TYPE"):
+            info = self.desktop.x("xwininfo", "-id", wid)
+            if "Override Redirect State: yes" in info and \
+                    int(info.split("Height:")[1].split()[0]) > 40:
                 return Window(self.desktop, int(wid))
         return None
 
@@ -111,7 +113,8 @@ class UsingThePet(TumboCase):
             self.assertAlmostEqual(g["height"], 152, delta=2)
             self.assertAlmostEqual(g["x"] + g["width"] // 2, 900, delta=3)
             self.assertAlmostEqual(g["y"] + g["height"] // 2, 475, delta=3)
-            self.desktop.key(close_key, window=about.id)
+            # Typed on the keyboard, as a person does: the box has the focus.
+            self.desktop.key(close_key)
             wait_until(lambda: self.about_box() is None, what="the About box to close")
         self.assertIsNone(self.tumbo.poll())
 
