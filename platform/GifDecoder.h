@@ -35,7 +35,9 @@ using GifPalette = std::array<std::uint32_t, 256>;
 // byte, a broken extension, an image header without its colour table or with a code size over 8),
 // and the frames before it are kept. An image whose header was read is a frame even when its pixel
 // data is cut or corrupt: like a browser, it shows the rows that decode before the damage and
-// leaves the rest of its rectangle as the canvas was.
+// leaves the rest of its rectangle as the canvas was. giflib reads the data in whole sub-blocks,
+// so the rows in a sub-block that is itself cut short are lost too. The frame count therefore
+// follows from the records alone, and no image is decoded before it is composed.
 class GifDecoder {
 public:
     // Reads the records of `file`, which must outlive the decoder. None when `file` does not

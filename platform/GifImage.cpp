@@ -126,6 +126,24 @@ bool GifImage::composeNext()
 {
     const int width = m_decoder.width();
     const int height = m_decoder.height();
+    const GifFrameRecord &frame = m_decoder.frames()[m_next];
+    const QRect area = coveredRect(frame, width, height);
+
+    // A frame that paints every pixel needs nothing of the canvas below it, so it is drawn into
+    // fresh memory rather than into a copy. If its data breaks off, it is drawn again over the
+    // canvas below, which then shows where rows are missing.
+    if (area == QRect(0, 0, width, height) && frame.transparentIndex < 0 &&
+        frame.disposal != GifDisposal::Previous) {
+        QImage fresh(width, height, QImage::Format_ARGB32_Premultiplied);
+        if (!fresh.isNull() &&
+            drawImage(m_next, area, fresh.bits(), fresh.bytesPerLine()) == Drawn::Complete) {
+            m_canvas = std::move(fresh);
+            m_saved = QImage();
+            ++m_next;
+            return true;
+        }
+    }
+
     // On failure the caller rewinds the cursor, so the canvas may be taken over here.
     QImage work = std::move(m_canvas);
     if (work.isNull()) {
@@ -143,46 +161,57 @@ bool GifImage::composeNext()
 
     if (m_next > 0) {
         const GifFrameRecord &previous = m_decoder.frames()[m_next - 1];
-        const QRect area = coveredRect(previous, width, height);
-        const std::size_t rowBytes = static_cast<std::size_t>(area.width()) * 4u;
-        if (previous.disposal == GifDisposal::Background && !area.isEmpty()) {
-            for (int y = area.top(); y <= area.bottom(); ++y)
-                std::memset(pixelRow(bits, stride, y) + area.left(), 0, rowBytes);
+        const QRect covered = coveredRect(previous, width, height);
+        const std::size_t rowBytes = static_cast<std::size_t>(covered.width()) * 4u;
+        if (previous.disposal == GifDisposal::Background && !covered.isEmpty()) {
+            for (int y = covered.top(); y <= covered.bottom(); ++y)
+                std::memset(pixelRow(bits, stride, y) + covered.left(), 0, rowBytes);
         } else if (previous.disposal == GifDisposal::Previous && !m_saved.isNull()) {
-            for (int y = area.top(); y <= area.bottom(); ++y)
-                std::memcpy(pixelRow(bits, stride, y) + area.left(),
-                            m_saved.constScanLine(y - area.top()), rowBytes);
+            for (int y = covered.top(); y <= covered.bottom(); ++y)
+                std::memcpy(pixelRow(bits, stride, y) + covered.left(),
+                            m_saved.constScanLine(y - covered.top()), rowBytes);
         }
     }
 
-    const GifFrameRecord &frame = m_decoder.frames()[m_next];
-    const QRect area = coveredRect(frame, width, height);
     QImage saved;
     if (frame.disposal == GifDisposal::Previous && !area.isEmpty()) {
         saved = work.copy(area);
         if (saved.isNull())
             return false;
     }
-    if (!area.isEmpty()) {
-        GifPalette palette{};
-        const int transparent = frame.transparentIndex;
-        const int skip = area.left() - frame.left;
-        const int count = area.width();
-        // A frame whose data breaks keeps the rows decoded before the break; see GifDecoder.
-        m_decoder.decodeFrame(
-            m_next, palette, height - frame.top, [&](int row, const std::uint8_t *indices) {
-                std::uint32_t *out = pixelRow(bits, stride, frame.top + row) + area.left();
-                const std::uint8_t *in = indices + skip;
-                for (int x = 0; x < count; ++x) {
-                    if (in[x] != transparent)
-                        out[x] = palette[in[x]];
-                }
-            });
-    }
+    drawImage(m_next, area, bits, stride);
     m_canvas = std::move(work);
     m_saved = std::move(saved);
     ++m_next;
     return true;
+}
+
+GifImage::Drawn GifImage::drawImage(std::uint32_t index, const QRect &area, uchar *bits,
+                                    qsizetype stride) const
+{
+    if (area.isEmpty())
+        return Drawn::Complete;
+    const GifFrameRecord &frame = m_decoder.frames()[index];
+    const int transparent = frame.transparentIndex;
+    const int skip = area.left() - frame.left;
+    const int count = area.width();
+    GifPalette palette{};
+    // A frame whose data breaks keeps the rows decoded before the break; see GifDecoder.
+    const bool complete = m_decoder.decodeFrame(
+        index, palette, m_decoder.height() - frame.top, [&](int row, const std::uint8_t *indices) {
+            std::uint32_t *out = pixelRow(bits, stride, frame.top + row) + area.left();
+            const std::uint8_t *in = indices + skip;
+            if (transparent < 0) {
+                for (int x = 0; x < count; ++x)
+                    out[x] = palette[in[x]];
+                return;
+            }
+            for (int x = 0; x < count; ++x) {
+                if (in[x] != transparent)
+                    out[x] = palette[in[x]];
+            }
+        });
+    return complete ? Drawn::Complete : Drawn::Partly;
 }
 
 std::optional<std::uint32_t> GifImage::pixel(std::int32_t x, std::int32_t y)

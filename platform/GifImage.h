@@ -4,6 +4,7 @@
 #include "Image.h"
 
 #include <QImage>
+#include <QRect>
 
 #include <cstddef>
 #include <cstdint>
@@ -42,7 +43,9 @@ private:
 
     // Composes frame m_next onto the cursor's canvas and moves the cursor past it.
     bool composeNext();
-    void applyPendingDisposal();
+    enum class Drawn { Complete, Partly };
+    // Decodes image `index` into the `area` of the canvas it covers.
+    Drawn drawImage(std::uint32_t index, const QRect &area, uchar *bits, qsizetype stride) const;
     void rewindToRestartPoint();
 
     std::vector<std::uint8_t> m_bytes;

@@ -263,3 +263,45 @@ TEST(GifDamage, HeadersWithoutAnyImageCannotBeOpened)
         EXPECT_FALSE(result.image);
     }
 }
+
+TEST(GifDamage, ACutFullCanvasFrameShowsTheDisposedCanvasBelowItsMissingRows)
+{
+    std::mt19937 random(8);
+    // Sixteen colours of noise, so the pixel data spans several sub-blocks.
+    GifFile gif{kWidth, kHeight, {}, 0, {}};
+    for (std::uint32_t i = 0; i < 16; ++i)
+        gif.globalPalette.push_back(0x0F0F0F * i);
+    for (int f = 0; f < 2; ++f) {
+        GifImage image;
+        image.width = kWidth;
+        image.height = kHeight;
+        for (int p = 0; p < kWidth * kHeight; ++p)
+            image.indices.push_back(static_cast<std::uint8_t>(random() % 16));
+        gif.images.push_back(std::move(image));
+    }
+    for (const auto disposal : {gifwriter::Disposal::Keep, gifwriter::Disposal::Background}) {
+        SCOPED_TRACE(static_cast<int>(disposal));
+        gif.images[0].disposal = disposal;
+        const Bytes file = gifwriter::encode(gif);
+        const auto extents = gifImageExtents(file);
+        auto whole = openBytes(file);
+        ASSERT_EQ(whole.status, ImageStatus::Ok);
+        const std::vector<QImage> expected = composeAll(*whole.image);
+        QImage below = expected[0];
+        if (disposal == gifwriter::Disposal::Background)
+            below.fill(0u);
+
+        const std::size_t cut = (extents[1].headerEnd + extents[1].dataEnd) / 2;
+        auto result =
+            openBytes(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut)));
+        ASSERT_EQ(result.status, ImageStatus::Ok);
+        const std::vector<QImage> frames = composeAll(*result.image);
+        int decoded = 0;
+        while (decoded < kHeight && rowIs(frames[1], decoded, expected[1]))
+            ++decoded;
+        EXPECT_GT(decoded, 6);
+        EXPECT_LT(decoded, kHeight);
+        for (int y = decoded; y < kHeight; ++y)
+            EXPECT_TRUE(rowIs(frames[1], y, below)) << "row " << y;
+    }
+}
