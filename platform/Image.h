@@ -4,6 +4,7 @@
 
 #include <QImage>
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
@@ -19,6 +20,12 @@ namespace platform {
 // lastStatus() returns it and resets it to Ok. Calls on one image must not overlap.
 class Image {
 public:
+    // A picture whose one frame would need more than this is refused before anything is
+    // allocated: the header of a GIF may claim 65535 x 65535 pixels.
+    static constexpr std::uint64_t kMaxFrameBytes = 256u << 20;
+    // Composed frames are kept while they fit this budget; past it they are composed again.
+    static constexpr std::size_t kFrameCacheBudget = 64u << 20;
+
     struct OpenResult {
         std::unique_ptr<Image> image; // null unless status is Ok
         ImageStatus status;
@@ -59,7 +66,7 @@ public:
 
 protected:
     Image() = default;
-    // Records a failure as the last status and returns it, so failing paths read `return fail(...)`.
+    // Records a failure as the last status and returns it: failing paths read `return fail(...)`.
     ImageStatus fail(ImageStatus status);
 
 private:

@@ -1,9 +1,8 @@
 #include "GifWriter.h"
 
-#include <gif_lib.h>
-
 #include <algorithm>
 #include <fstream>
+#include <gif_lib.h>
 #include <map>
 #include <stdexcept>
 #include <string>
@@ -59,7 +58,8 @@ std::vector<int> rowOrder(int height, bool interlaced)
 
 void putImage(GifFileType *gif, const GifImage &image)
 {
-    if (image.delay >= 0 || image.transparentIndex >= 0 || image.disposal != Disposal::Unspecified) {
+    if (image.delay >= 0 || image.transparentIndex >= 0 ||
+        image.disposal != Disposal::Unspecified) {
         GraphicsControlBlock control{};
         control.DisposalMode = static_cast<int>(image.disposal);
         control.DelayTime = std::max(image.delay, 0);
@@ -68,8 +68,13 @@ void putImage(GifFileType *gif, const GifImage &image)
         EGifGCBToExtension(&control, extension);
         check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension), "extension");
     }
-    ColorMapObject *local =
-        image.localPalette.empty() ? nullptr : makeColorMap(image.localPalette);
+    ColorMapObject *local = image.localPalette.empty() ? nullptr : makeColorMap(image.localPalette);
+    // giflib drops its copy of the previous image's local palette without freeing it when the
+    // next image has none.
+    if (local == nullptr && gif->Image.ColorMap != nullptr) {
+        GifFreeMapObject(gif->Image.ColorMap);
+        gif->Image.ColorMap = nullptr;
+    }
     const int result = EGifPutImageDesc(gif, image.left, image.top, image.width, image.height,
                                         image.interlaced, local);
     GifFreeMapObject(local);
@@ -95,8 +100,8 @@ std::vector<std::uint8_t> encode(const GifFile &file)
     try {
         ColorMapObject *global =
             file.globalPalette.empty() ? nullptr : makeColorMap(file.globalPalette);
-        const int result = EGifPutScreenDesc(gif, file.width, file.height, 8,
-                                             file.backgroundIndex, global);
+        const int result =
+            EGifPutScreenDesc(gif, file.width, file.height, 8, file.backgroundIndex, global);
         GifFreeMapObject(global);
         check(result, "screen descriptor");
         for (const GifImage &image : file.images)
@@ -113,7 +118,8 @@ void write(const std::filesystem::path &file, const GifFile &gif)
 {
     const auto bytes = encode(gif);
     std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char *>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char *>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out)
         throw std::runtime_error("cannot write " + file.string());
 }
@@ -131,7 +137,8 @@ GifFile fromPictures(int width, int height, const std::vector<std::vector<std::u
         image.indices.reserve(pictures[p].size());
         for (const std::uint32_t rgb : pictures[p]) {
             const std::uint32_t colour = rgb & 0xFFFFFFu;
-            auto [it, added] = indexOf.try_emplace(colour, static_cast<std::uint8_t>(indexOf.size()));
+            auto [it, added] =
+                indexOf.try_emplace(colour, static_cast<std::uint8_t>(indexOf.size()));
             if (added) {
                 if (indexOf.size() > 256)
                     throw std::runtime_error("more than 256 colours");

@@ -1,0 +1,106 @@
+#include "FrameMask.h"
+
+#include "FrameSet.h"
+
+#include <QRgb>
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+struct Run {
+    int left;
+    int right;
+    friend bool operator==(const Run &, const Run &) = default;
+};
+
+// Collects the runs of non-key pixels row by row. Rows with the same runs as the row above extend
+// that band downwards instead of adding rectangles, which keeps window shapes small.
+template<typename IsKey>
+FrameMask maskFromRuns(const QImage &frame, int width, int height, IsKey isKey)
+{
+    std::vector<platform::Rect> rects;
+    std::vector<Run> band;
+    std::vector<Run> row;
+    std::size_t bandStart = 0;
+    int bandBottom = -1;
+    for (int y = 0; y < height; ++y) {
+        const auto *pixels = reinterpret_cast<const std::uint32_t *>(frame.constScanLine(y));
+        row.clear();
+        int x = 0;
+        while (x < width) {
+            while (x < width && isKey(pixels[x]))
+                ++x;
+            const int left = x;
+            while (x < width && !isKey(pixels[x]))
+                ++x;
+            if (x > left)
+                row.push_back({left, x});
+        }
+        if (row.empty())
+            continue;
+        if (bandBottom == y && row == band) {
+            for (std::size_t i = bandStart; i < rects.size(); ++i)
+                rects[i].bottom = y + 1;
+        } else {
+            bandStart = rects.size();
+            for (const Run &run : row)
+                rects.push_back({run.left, y, run.right, y + 1});
+            std::swap(band, row);
+        }
+        bandBottom = y + 1;
+    }
+    return platform::Region::fromRects(rects);
+}
+
+FrameMask buildMask(const QImage &frame, int width, int height, std::uint32_t keyColour)
+{
+    width = std::min(width, frame.width());
+    height = std::min(height, frame.height());
+    if (width <= 0 || height <= 0)
+        return {};
+    const QImage::Format format = frame.format();
+    if (format == QImage::Format_ARGB32 || format == QImage::Format_RGB32 ||
+        (format == QImage::Format_ARGB32_Premultiplied &&
+         (keyColour >> 24 == 0 || keyColour >> 24 == 0xFF))) {
+        // Stored values equal the straight colour here: opaque pixels are the same both ways and
+        // every transparent pixel is 0.
+        return maskFromRuns(frame, width, height,
+                            [keyColour](std::uint32_t pixel) { return pixel == keyColour; });
+    }
+    if (format == QImage::Format_ARGB32_Premultiplied) {
+        return maskFromRuns(frame, width, height, [keyColour](std::uint32_t pixel) {
+            return (pixel >> 24) == (keyColour >> 24) && qUnpremultiply(pixel) == keyColour;
+        });
+    }
+    return buildMask(frame.convertToFormat(QImage::Format_ARGB32), width, height, keyColour);
+}
+
+} // namespace
+
+FrameMask buildFrameMask(const QImage &frame, std::uint32_t keyColour)
+{
+    return buildMask(frame, frame.width(), frame.height(), keyColour);
+}
+
+std::optional<std::vector<FrameMask>> buildFrameMasks(FrameSet &frames,
+                                                      const std::function<bool()> &stopRequested)
+{
+    const int width = static_cast<int>(std::min<std::uint32_t>(frames.width(), INT32_MAX));
+    const int height = static_cast<int>(std::min<std::uint32_t>(frames.height(), INT32_MAX));
+    std::vector<FrameMask> masks;
+    masks.reserve(frames.frameCount());
+    for (std::uint32_t i = 0; i < frames.frameCount(); ++i) {
+        if (stopRequested && stopRequested())
+            return std::nullopt;
+        if (width == 0 || height == 0) {
+            masks.emplace_back();
+            continue;
+        }
+        // A frame that cannot be selected leaves the previous one active; its shape is used.
+        frames.image().selectActiveFrame(i);
+        masks.push_back(buildMask(frames.image().activeFrame(), width, height, frames.keyColour()));
+    }
+    return masks;
+}

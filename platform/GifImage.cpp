@@ -1,0 +1,230 @@
+#include "GifImage.h"
+
+#include <QRect>
+
+#include <cstring>
+#include <set>
+#include <utility>
+
+namespace platform {
+namespace {
+
+// The part of the canvas an image covers; images may lie partly or wholly outside it.
+QRect coveredRect(const GifFrameRecord &frame, int width, int height)
+{
+    const int left = std::min(frame.left, width);
+    const int top = std::min(frame.top, height);
+    const int right = std::min(frame.left + frame.width, width);
+    const int bottom = std::min(frame.top + frame.height, height);
+    return {left, top, right - left, bottom - top};
+}
+
+std::uint32_t *pixelRow(uchar *bits, qsizetype stride, int y)
+{
+    return reinterpret_cast<std::uint32_t *>(bits + stride * y);
+}
+
+} // namespace
+
+Image::OpenResult GifImage::create(std::vector<std::uint8_t> bytes, std::size_t cacheBudget)
+{
+    std::optional<GifDecoder> decoder = GifDecoder::scan(bytes);
+    if (!decoder || decoder->frames().empty() || decoder->width() <= 0 || decoder->height() <= 0)
+        return {nullptr, ImageStatus::UnknownImageFormat};
+    const std::uint64_t frameBytes = std::uint64_t{static_cast<std::uint32_t>(decoder->width())} *
+                                     static_cast<std::uint32_t>(decoder->height()) * 4u;
+    if (frameBytes > kMaxFrameBytes)
+        return {nullptr, ImageStatus::OutOfMemory};
+
+    // Moving the vector keeps its buffer, so the decoder's view of it stays valid.
+    std::unique_ptr<GifImage> image(
+        new GifImage(std::move(bytes), std::move(*decoder), cacheBudget));
+    if (!image->selectActiveFrame(0))
+        return {nullptr, image->lastStatus()};
+    return {std::move(image), ImageStatus::Ok};
+}
+
+GifImage::GifImage(std::vector<std::uint8_t> bytes, GifDecoder decoder, std::size_t cacheBudget)
+    : m_bytes(std::move(bytes))
+    , m_decoder(std::move(decoder))
+    , m_cacheBudget(cacheBudget)
+    , m_frameBytes(static_cast<std::size_t>(m_decoder.width()) *
+                   static_cast<std::size_t>(m_decoder.height()) * 4u)
+    , m_cache(m_decoder.frames().size())
+{}
+
+std::uint32_t GifImage::width()
+{
+    return static_cast<std::uint32_t>(m_decoder.width());
+}
+
+std::uint32_t GifImage::height()
+{
+    return static_cast<std::uint32_t>(m_decoder.height());
+}
+
+std::uint32_t GifImage::frameCount()
+{
+    return static_cast<std::uint32_t>(m_cache.size());
+}
+
+bool GifImage::selectActiveFrame(std::uint32_t index)
+{
+    if (index >= m_cache.size()) {
+        fail(ImageStatus::InvalidParameter);
+        return false;
+    }
+    if (!m_cache[index].isNull()) {
+        m_active = m_cache[index];
+        return true;
+    }
+    if (m_next > index)
+        rewindToRestartPoint();
+    while (m_next <= index) {
+        const bool atCacheEnd = m_next == m_cachedCount;
+        const bool keep =
+            atCacheEnd && (std::size_t{m_cachedCount} + 1) * m_frameBytes <= m_cacheBudget;
+        if (atCacheEnd && !keep && !m_hasRestartPoint) {
+            m_hasRestartPoint = true;
+            m_restartNext = m_next;
+            m_restartCanvas = m_canvas;
+            m_restartSaved = m_saved;
+        }
+        if (!composeNext()) {
+            rewindToRestartPoint();
+            fail(ImageStatus::OutOfMemory);
+            return false;
+        }
+        if (keep) {
+            m_cache[m_next - 1] = m_canvas;
+            ++m_cachedCount;
+        }
+    }
+    m_active = m_canvas;
+    if (m_cachedCount == m_cache.size()) {
+        // Every frame is kept; the cursor is not needed any more.
+        m_canvas = QImage();
+        m_saved = QImage();
+    }
+    return true;
+}
+
+void GifImage::rewindToRestartPoint()
+{
+    if (m_hasRestartPoint) {
+        m_next = m_restartNext;
+        m_canvas = m_restartCanvas;
+        m_saved = m_restartSaved;
+    } else {
+        m_next = 0;
+        m_canvas = QImage();
+        m_saved = QImage();
+    }
+}
+
+bool GifImage::composeNext()
+{
+    const int width = m_decoder.width();
+    const int height = m_decoder.height();
+    // On failure the caller rewinds the cursor, so the canvas may be taken over here.
+    QImage work = std::move(m_canvas);
+    if (work.isNull()) {
+        work = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+        if (work.isNull())
+            return false;
+        work.fill(0u);
+    }
+    // Writing through bits() copies the pixels while a cached frame or a drawn snapshot still
+    // shares them, so neither ever changes under its holder.
+    uchar *bits = work.bits();
+    if (bits == nullptr)
+        return false;
+    const qsizetype stride = work.bytesPerLine();
+
+    if (m_next > 0) {
+        const GifFrameRecord &previous = m_decoder.frames()[m_next - 1];
+        const QRect area = coveredRect(previous, width, height);
+        const std::size_t rowBytes = static_cast<std::size_t>(area.width()) * 4u;
+        if (previous.disposal == GifDisposal::Background && !area.isEmpty()) {
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                std::memset(pixelRow(bits, stride, y) + area.left(), 0, rowBytes);
+        } else if (previous.disposal == GifDisposal::Previous && !m_saved.isNull()) {
+            for (int y = area.top(); y <= area.bottom(); ++y)
+                std::memcpy(pixelRow(bits, stride, y) + area.left(),
+                            m_saved.constScanLine(y - area.top()), rowBytes);
+        }
+    }
+
+    const GifFrameRecord &frame = m_decoder.frames()[m_next];
+    const QRect area = coveredRect(frame, width, height);
+    QImage saved;
+    if (frame.disposal == GifDisposal::Previous && !area.isEmpty()) {
+        saved = work.copy(area);
+        if (saved.isNull())
+            return false;
+    }
+    if (!area.isEmpty()) {
+        GifPalette palette{};
+        const int transparent = frame.transparentIndex;
+        const int skip = area.left() - frame.left;
+        const int count = area.width();
+        // A frame whose data breaks keeps the rows decoded before the break; see GifDecoder.
+        m_decoder.decodeFrame(
+            m_next, palette, height - frame.top, [&](int row, const std::uint8_t *indices) {
+                std::uint32_t *out = pixelRow(bits, stride, frame.top + row) + area.left();
+                const std::uint8_t *in = indices + skip;
+                for (int x = 0; x < count; ++x) {
+                    if (in[x] != transparent)
+                        out[x] = palette[in[x]];
+                }
+            });
+    }
+    m_canvas = std::move(work);
+    m_saved = std::move(saved);
+    ++m_next;
+    return true;
+}
+
+std::optional<std::uint32_t> GifImage::pixel(std::int32_t x, std::int32_t y)
+{
+    if (x < 0 || y < 0 || x >= m_decoder.width() || y >= m_decoder.height()) {
+        fail(ImageStatus::InvalidParameter);
+        return std::nullopt;
+    }
+    return reinterpret_cast<const std::uint32_t *>(m_active.constScanLine(y))[x];
+}
+
+QImage GifImage::activeFrame()
+{
+    return m_active;
+}
+
+Image::Delays GifImage::frameDelays()
+{
+    if (!m_decoder.hasControlBlocks()) {
+        fail(ImageStatus::PropertyNotFound);
+        return {};
+    }
+    Delays delays{ImageStatus::Ok, {}};
+    delays.hundredths.reserve(m_decoder.frames().size());
+    for (const GifFrameRecord &frame : m_decoder.frames())
+        delays.hundredths.push_back(frame.delay);
+    return delays;
+}
+
+std::size_t GifImage::heldPixelBytes() const
+{
+    std::set<const uchar *> seen;
+    std::size_t total = 0;
+    const auto count = [&](const QImage &image) {
+        if (!image.isNull() && seen.insert(image.constBits()).second)
+            total += static_cast<std::size_t>(image.sizeInBytes());
+    };
+    for (const QImage &frame : m_cache)
+        count(frame);
+    for (const QImage *image : {&m_canvas, &m_saved, &m_restartCanvas, &m_restartSaved, &m_active})
+        count(*image);
+    return total;
+}
+
+} // namespace platform

@@ -1,0 +1,71 @@
+#pragma once
+
+#include "GifDecoder.h"
+#include "Image.h"
+
+#include <QImage>
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+// A GIF picture: frames decoded with giflib and composed here into full canvases.
+//
+// Composed frames are kept while they fit the cache budget. Past it, the image keeps the file, the
+// canvas of the last composed frame and a restart point at the first frame the cache could not
+// hold, so playing in order costs one composition step per frame and the memory held grows by a
+// few canvases, not by the frame count.
+class GifImage final : public Image {
+public:
+    // `bytes` must hold a GIF file. Fails with UnknownImageFormat when it has no frame or an empty
+    // canvas, and with OutOfMemory when one frame would exceed kMaxFrameBytes.
+    static OpenResult create(std::vector<std::uint8_t> bytes,
+                             std::size_t cacheBudget = kFrameCacheBudget);
+
+    std::uint32_t width() override;
+    std::uint32_t height() override;
+    std::uint32_t frameCount() override;
+    bool selectActiveFrame(std::uint32_t index) override;
+    std::optional<std::uint32_t> pixel(std::int32_t x, std::int32_t y) override;
+    QImage activeFrame() override;
+    Delays frameDelays() override;
+
+    // Bytes of pixel memory held in canvases and cached frames, each buffer counted once.
+    std::size_t heldPixelBytes() const;
+    // Frames currently kept composed.
+    std::uint32_t cachedFrameCount() const { return m_cachedCount; }
+
+private:
+    GifImage(std::vector<std::uint8_t> bytes, GifDecoder decoder, std::size_t cacheBudget);
+
+    // Composes frame m_next onto the cursor's canvas and moves the cursor past it.
+    bool composeNext();
+    void applyPendingDisposal();
+    void rewindToRestartPoint();
+
+    std::vector<std::uint8_t> m_bytes;
+    GifDecoder m_decoder;
+    std::size_t m_cacheBudget;
+    std::size_t m_frameBytes;
+
+    std::vector<QImage> m_cache; // frames 0 to m_cachedCount - 1 composed; the others null
+    std::uint32_t m_cachedCount = 0;
+
+    // The cursor: m_canvas is frame m_next - 1 as composed, its disposal not yet applied (null
+    // before frame 0); m_saved holds what that frame covered when its disposal is "previous".
+    std::uint32_t m_next = 0;
+    QImage m_canvas;
+    QImage m_saved;
+
+    // The cursor as it stood before the first frame the cache did not take.
+    bool m_hasRestartPoint = false;
+    std::uint32_t m_restartNext = 0;
+    QImage m_restartCanvas;
+    QImage m_restartSaved;
+
+    QImage m_active;
+};
+
+} // namespace platform

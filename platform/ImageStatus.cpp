@@ -1,0 +1,28 @@
+#include "ImageStatus.h"
+
+namespace platform {
+
+const char *describe(ImageStatus status)
+{
+    switch (status) {
+    case ImageStatus::Ok:
+        return "ok";
+    case ImageStatus::GenericError:
+        return "damaged picture";
+    case ImageStatus::InvalidParameter:
+        return "invalid request";
+    case ImageStatus::OutOfMemory:
+        return "too large for memory";
+    case ImageStatus::FileNotFound:
+        return "no such file";
+    case ImageStatus::AccessDenied:
+        return "cannot be read";
+    case ImageStatus::UnknownImageFormat:
+        return "not a picture";
+    case ImageStatus::PropertyNotFound:
+        return "no such property";
+    }
+    return "unknown error";
+}
+
+} // namespace platform

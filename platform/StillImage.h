@@ -1,0 +1,36 @@
+#pragma once
+
+#include "Image.h"
+
+#include <QImage>
+
+#include <cstdint>
+#include <span>
+
+namespace platform {
+
+// A one-frame picture read by Qt: a PNG, JPEG or BMP, whatever its file name says, so that a
+// renamed picture plays instead of failing. It has no delays.
+class StillImage final : public Image {
+public:
+    // Fails with UnknownImageFormat for content that is none of the three formats or does not
+    // decode, and with OutOfMemory when the picture would exceed kMaxFrameBytes.
+    static OpenResult create(std::span<const std::uint8_t> bytes);
+
+    std::uint32_t width() override;
+    std::uint32_t height() override;
+    std::uint32_t frameCount() override;
+    bool selectActiveFrame(std::uint32_t index) override;
+    std::optional<std::uint32_t> pixel(std::int32_t x, std::int32_t y) override;
+    QImage activeFrame() override;
+    Delays frameDelays() override;
+
+private:
+    explicit StillImage(QImage picture)
+        : m_picture(std::move(picture))
+    {}
+
+    QImage m_picture; // Format_ARGB32, not premultiplied, transparent pixels 0
+};
+
+} // namespace platform

@@ -1,0 +1,72 @@
+// Feeds arbitrary bytes through everything a picture goes through before play: opening,
+// composing every frame in and out of order, reading pixels, building the masks and the delays.
+
+#include "animation/FrameMask.h"
+#include "animation/FrameSet.h"
+#include "platform/GifDecoder.h"
+#include "platform/Image.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// Large canvases are not composed, and pictures with many frames not played through, so each run
+// stays short.
+constexpr std::uint64_t kPlayedPixels = std::uint64_t{1} << 22;
+
+std::uint64_t claimedGifPixels(const std::uint8_t *data, std::size_t size)
+{
+    if (size < 10 || data[0] != 'G' || data[1] != 'I' || data[2] != 'F')
+        return 0;
+    const auto word = [&](std::size_t at) {
+        return std::uint64_t{data[at]} | std::uint64_t{data[at + 1]} << 8;
+    };
+    return word(6) * word(8);
+}
+
+// Decodes the pixel data of every image without composing it.
+void decodeAll(const std::uint8_t *data, std::size_t size)
+{
+    const auto decoder = platform::GifDecoder::scan({data, size});
+    if (!decoder)
+        return;
+    platform::GifPalette palette{};
+    for (std::size_t i = 0; i < decoder->frames().size(); ++i)
+        decoder->decodeFrame(i, palette, 1 << 16, [](int, const std::uint8_t *) {});
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (claimedGifPixels(data, size) > kPlayedPixels) {
+        decodeAll(data, size);
+        return 0;
+    }
+    auto opened = platform::Image::fromBytes(std::vector<std::uint8_t>(data, data + size));
+    if (!opened.image)
+        return 0;
+    FrameSet frames(std::move(opened.image));
+    frames.readSize();
+    frames.countFrames();
+    frames.readKeyColour();
+    platform::Image &image = frames.image();
+    const std::uint64_t area = std::uint64_t{frames.width()} * frames.height();
+    if (area * frames.frameCount() <= kPlayedPixels) {
+        buildFrameMasks(frames, {});
+        for (std::uint32_t k = frames.frameCount(); k-- > 0;) {
+            image.selectActiveFrame(k);
+            image.pixel(static_cast<std::int32_t>(frames.width()) - 1,
+                        static_cast<std::int32_t>(frames.height()) - 1);
+        }
+    }
+    image.selectActiveFrame(frames.frameCount());
+    image.pixel(-1, 0);
+    frames.fetchDelays();
+    for (std::uint32_t k = 0; k <= frames.frameCount(); ++k)
+        frames.delayMs(k);
+    image.lastStatus();
+    return 0;
+}

@@ -1,0 +1,118 @@
+#include "animation/FrameSet.h"
+
+#include "FakeImage.h"
+#include "gifwriter/GifWriter.h"
+
+#include <climits>
+#include <gtest/gtest.h>
+
+using platform::ImageStatus;
+
+TEST(FrameDelay, FollowsTheDelayRule)
+{
+    const std::vector<std::int32_t> stored = {0, 1, 2, 5, 10, 50, 20, -3, 65535, INT_MAX};
+    struct Case {
+        ImageStatus status;
+        std::uint32_t k;
+        int ms;
+    };
+    const Case cases[] = {
+        {ImageStatus::Ok, 0, 100},
+        {ImageStatus::Ok, 1, 10},
+        {ImageStatus::Ok, 2, 20},
+        {ImageStatus::Ok, 3, 50},
+        {ImageStatus::Ok, 4, 100},
+        {ImageStatus::Ok, 5, 500},
+        {ImageStatus::Ok, 6, 200},
+        {ImageStatus::Ok, 7, 100},
+        {ImageStatus::Ok, 8, 655350},
+        // Ten times the largest value does not fit; it waits as long as an int allows.
+        {ImageStatus::Ok, 9, INT_MAX},
+        // Past the table, and without delays at all.
+        {ImageStatus::Ok, 10, 100},
+        {ImageStatus::Ok, 4000000000u, 100},
+        {ImageStatus::PropertyNotFound, 1, 100},
+        {ImageStatus::OutOfMemory, 5, 100},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE("k=" + std::to_string(c.k) +
+                     " status=" + std::to_string(static_cast<int>(c.status)));
+        EXPECT_EQ(frameDelayMs(c.status, stored, c.k), c.ms);
+    }
+}
+
+TEST(FrameSet, ThreeFramesWithStoredDelaysZeroFiveAndTwenty)
+{
+    auto opened = platform::Image::fromBytes(
+        gifwriter::encode(gifwriter::fromPictures(2, 1, {{0, 0}, {1, 1}, {2, 2}}, {0, 5, 20})));
+    ASSERT_EQ(opened.status, ImageStatus::Ok);
+    FrameSet frames(std::move(opened.image));
+    frames.readSize();
+    frames.countFrames();
+    frames.readKeyColour();
+    frames.fetchDelays();
+    EXPECT_EQ(frames.width(), 2u);
+    EXPECT_EQ(frames.height(), 1u);
+    EXPECT_EQ(frames.frameCount(), 3u);
+    EXPECT_EQ(frames.keyColour(), 0xFF000000u);
+    EXPECT_EQ(frames.delayMs(0), 100);
+    EXPECT_EQ(frames.delayMs(1), 50);
+    EXPECT_EQ(frames.delayMs(2), 200);
+    EXPECT_EQ(frames.image().lastStatus(), ImageStatus::Ok);
+}
+
+TEST(FrameSet, WithoutDelaysEveryFrameWaitsOneHundredMilliseconds)
+{
+    auto opened = platform::Image::fromBytes(
+        gifwriter::encode(gifwriter::fromPictures(1, 1, {{0x123456}, {0x654321}}, {})));
+    ASSERT_EQ(opened.status, ImageStatus::Ok);
+    FrameSet frames(std::move(opened.image));
+    frames.countFrames();
+    frames.fetchDelays();
+    EXPECT_EQ(frames.delayMs(0), 100);
+    EXPECT_EQ(frames.delayMs(1), 100);
+    EXPECT_EQ(frames.image().lastStatus(), ImageStatus::PropertyNotFound);
+}
+
+TEST(FrameSet, KeyColourIsPixelZeroOfFrameZeroWithAllThirtyTwoBits)
+{
+    QImage first(2, 2, QImage::Format_ARGB32);
+    first.fill(0);
+    first.setPixel(0, 0, qRgba(10, 20, 30, 77));
+    QImage second(2, 2, QImage::Format_ARGB32);
+    second.fill(qRgb(1, 1, 1));
+    auto image = std::make_unique<FakeImage>(std::vector<QImage>{first, second});
+    FakeImage &fake = *image;
+    FrameSet frames(std::move(image));
+    frames.readKeyColour();
+    EXPECT_EQ(frames.keyColour(), qRgba(10, 20, 30, 77));
+    EXPECT_TRUE(fake.selections.empty()) << "read before any frame is selected";
+}
+
+TEST(FrameSet, KeyColourStaysOpaqueBlackWhenThePixelCannotBeRead)
+{
+    QImage only(1, 1, QImage::Format_ARGB32);
+    only.fill(qRgb(9, 9, 9));
+    auto image = std::make_unique<FakeImage>(std::vector<QImage>{only});
+    image->pixelReadsFail = true;
+    FrameSet frames(std::move(image));
+    frames.readKeyColour();
+    EXPECT_EQ(frames.keyColour(), FrameSet::kDefaultKeyColour);
+    EXPECT_EQ(frames.image().lastStatus(), ImageStatus::InvalidParameter);
+}
+
+TEST(FrameSet, TransparentTopLeftPixelGivesATransparentKey)
+{
+    gifwriter::GifFile gif{2, 1, {0xFF0000, 0x00FF00}, 0, {}};
+    gifwriter::GifImage image;
+    image.width = 2;
+    image.height = 1;
+    image.indices = {1, 0};
+    image.transparentIndex = 1;
+    gif.images.push_back(image);
+    auto opened = platform::Image::fromBytes(gifwriter::encode(gif));
+    ASSERT_EQ(opened.status, ImageStatus::Ok);
+    FrameSet frames(std::move(opened.image));
+    frames.readKeyColour();
+    EXPECT_EQ(frames.keyColour(), 0u);
+}
