@@ -133,6 +133,15 @@ void stopWhilePreparing(Bench &bench)
     }
     printLatencies("stop while building the masks", latencies);
     std::printf("%-40s %d of %d stops came before the first frame\n", "", stillPreparing, kStops);
+
+    // The share of the clean-up: a stop as the first frame is about to be shown.
+    latencies.clear();
+    for (int i = 0; i < kStops / 4; ++i) {
+        bench.start("speckled.gif");
+        bench.serveUntil([&bench] { return bench.window.count(Kind::Shape) == 1; });
+        latencies.push_back(bench.timedStop());
+    }
+    printLatencies("stop of the prepared picture", latencies);
 }
 
 void framePeriods(Bench &bench, int hundredths, Clock::duration workPerFrame)
