@@ -12,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -270,6 +271,32 @@ TEST_F(AnimationWorkerTest, StopRightAfterStartMakesNoWindowCall)
     EXPECT_EQ(g_bAnimReady, 0);
 }
 
+TEST_F(AnimationWorkerTest, WindowCallWaitingAtTheStopIsNotMade)
+{
+    struct Case {
+        const char *what;
+        Kind servedLast;
+        Kind waiting;
+    };
+    const Case cases[] = {
+        {"placement", Kind::ScreenSize, Kind::Move},
+        {"first frame", Kind::Shape, Kind::Draw},
+    };
+    fixtures::writeColourFrames(m_dir / "a.gif", 6, 4, {5, 5});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_window.clear();
+        start(m_dir / "a.gif");
+        // The worker's next call can only be served inside StopAnimation, after the stop.
+        ASSERT_TRUE(serveUntil([this, &c] { return m_window.count(c.servedLast) == 1; }));
+        stop();
+
+        EXPECT_TRUE(m_window.callsAfterLastMark().empty());
+        EXPECT_EQ(m_window.count(c.waiting), 0);
+        EXPECT_FALSE(g_hAnimThread.joinable());
+    }
+}
+
 TEST_F(AnimationWorkerTest, StopWhilePreparingEndsTheWorkerWithoutASingleFrame)
 {
     fixtures::writeSpeckledFrames(m_dir / "big.gif", 300, 300, 24, 5);
@@ -319,15 +346,18 @@ TEST_F(AnimationWorkerTest, StopWithNoWorkerOnlyLowersTheFlag)
 
 TEST_F(AnimationWorkerTest, PictureThatCannotBeOpenedIsReportedAndTheWindowMovesOn)
 {
+    enum class Entry { None, File, Directory };
     struct Case {
         const char *what;
         std::string file;
-        const char *bytes; // nullptr: no file at all
+        Entry entry;
+        const char *bytes;
     };
     const Case cases[] = {
-        {"missing file", "missing.gif", nullptr},
-        {"not a picture", "text.gif", "hello, this is not a GIF"},
-        {"empty file", "empty.gif", ""},
+        {"missing file", "missing.gif", Entry::None, ""},
+        {"not a picture", "text.gif", Entry::File, "hello, this is not a GIF"},
+        {"empty file", "empty.gif", Entry::File, ""},
+        {"directory", "folder.gif", Entry::Directory, ""},
     };
     fixtures::writeColourFrames(m_dir / "good.gif", 4, 4, {1, 1});
     const std::u16string goodName = fixtures::nameOf(m_dir / "good.gif");
@@ -338,8 +368,10 @@ TEST_F(AnimationWorkerTest, PictureThatCannotBeOpenedIsReportedAndTheWindowMoves
     });
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.bytes != nullptr)
+        if (c.entry == Entry::File)
             m_dir.writeFile(c.file, c.bytes);
+        if (c.entry == Entry::Directory)
+            std::filesystem::create_directory(m_dir / c.file);
         m_window.clear();
         start(m_dir / c.file);
         ASSERT_TRUE(runEventLoopUntil([this] { return m_window.count(Kind::Failed) == 1; }));
