@@ -104,12 +104,12 @@ void stopWhileWaiting(Bench &bench)
 
 void stopWhilePreparing(Bench &bench)
 {
-    fixtures::writeSpeckledFrames(bench.dir / "speckled.gif", 400, 400, 30, 5);
+    fixtures::writeScatteredFrames(bench.dir / "scattered.gif", 400, 400, 30, 5);
 
     // How long the preparation after the window placement takes, to aim the stops inside it.
     std::vector<double> preparations;
     for (int i = 0; i < 5; ++i) {
-        bench.start("speckled.gif");
+        bench.start("scattered.gif");
         bench.serveUntil([&bench] { return bench.window.count(Kind::Foreground) == 1; });
         const auto placed = Clock::now();
         bench.serveUntil([&bench] { return bench.window.count(Kind::Shape) == 1; });
@@ -124,7 +124,7 @@ void stopWhilePreparing(Bench &bench)
     int stillPreparing = 0;
     std::uniform_real_distribution<double> moment(0.0, 0.8 * preparation);
     for (int i = 0; i < kStops; ++i) {
-        bench.start("speckled.gif");
+        bench.start("scattered.gif");
         bench.serveUntil([&bench] { return bench.window.count(Kind::Foreground) == 1; });
         std::this_thread::sleep_for(
             std::chrono::duration<double, std::milli>(moment(bench.random)));
@@ -137,7 +137,7 @@ void stopWhilePreparing(Bench &bench)
     // The share of the clean-up: a stop as the first frame is about to be shown.
     latencies.clear();
     for (int i = 0; i < kStops / 4; ++i) {
-        bench.start("speckled.gif");
+        bench.start("scattered.gif");
         bench.serveUntil([&bench] { return bench.window.count(Kind::Shape) == 1; });
         latencies.push_back(bench.timedStop());
     }

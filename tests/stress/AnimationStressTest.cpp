@@ -49,10 +49,10 @@ protected:
                                     {{{3, 3}}, {{5, 5}, {6, 5}}, {}});
         fixtures::writeColourFrames(m_dir / "single.gif", 8, 8, {2});
         fixtures::writeColourFrames(m_dir / "slow.gif", 8, 8, {6000, 6000});
-        fixtures::writeSpeckledFrames(m_dir / "speckled.gif", 96, 96, 6, 1);
+        fixtures::writeScatteredFrames(m_dir / "scattered.gif", 96, 96, 6, 1);
         m_dir.writeFile("broken.gif", "GIF89a but nothing after it");
-        const std::array files = {"fast.gif",     "single.gif", "slow.gif",
-                                  "speckled.gif", "broken.gif", "missing.gif"};
+        const std::array files = {"fast.gif",      "single.gif", "slow.gif",
+                                  "scattered.gif", "broken.gif", "missing.gif"};
         for (std::size_t i = 0; i < files.size(); ++i)
             m_names[i] = fixtures::nameOf(m_dir / files[i]);
 

@@ -33,8 +33,8 @@ void writeColourFrames(const std::filesystem::path &file, int width, int height,
     gifwriter::write(file, gifwriter::fromPictures(width, height, pictures, delays));
 }
 
-void writeSpeckledFrames(const std::filesystem::path &file, int width, int height, int frames,
-                         int delay)
+void writeScatteredFrames(const std::filesystem::path &file, int width, int height, int frames,
+                          int delay)
 {
     std::mt19937 random(12345);
     std::bernoulli_distribution isKey(0.3);

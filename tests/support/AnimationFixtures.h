@@ -25,8 +25,8 @@ std::uint32_t frameRgb(int frame);
 
 // A picture slow to prepare: `frames` frames of scattered key-coloured pixels, so every mask
 // holds many runs.
-void writeSpeckledFrames(const std::filesystem::path &file, int width, int height, int frames,
-                         int delay);
+void writeScatteredFrames(const std::filesystem::path &file, int width, int height, int frames,
+                          int delay);
 
 // The name StartAnimation takes for a file.
 std::u16string nameOf(const std::filesystem::path &file);

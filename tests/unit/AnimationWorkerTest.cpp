@@ -299,7 +299,7 @@ TEST_F(AnimationWorkerTest, WindowCallWaitingAtTheStopIsNotMade)
 
 TEST_F(AnimationWorkerTest, StopWhilePreparingEndsTheWorkerWithoutASingleFrame)
 {
-    fixtures::writeSpeckledFrames(m_dir / "big.gif", 300, 300, 24, 5);
+    fixtures::writeScatteredFrames(m_dir / "big.gif", 300, 300, 24, 5);
     start(m_dir / "big.gif");
     // The foreground call is the last window call of the preparation; the worker goes on to
     // the masks while this thread asks for the stop.
