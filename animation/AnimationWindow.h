@@ -14,8 +14,9 @@ struct ScreenSize {
 };
 
 // The pet window as the animation worker sees it. The worker makes every call below on the UI
-// thread through the call channel, except savedX() and savedY(), which it reads and overwrites
-// directly while it prepares: the UI thread touches them only while no worker runs.
+// thread through the call channel, waiting for each (animationFailed() alone is posted), except
+// savedX() and savedY(), which it reads and overwrites directly while it prepares: the UI thread
+// touches them only while no worker runs.
 class AnimationWindow {
 public:
     virtual ~AnimationWindow() = default;

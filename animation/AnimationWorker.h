@@ -43,7 +43,7 @@ bool StartAnimation(const char16_t *name);
 // worker waits out a long frame delay or builds its masks.
 void StopAnimation();
 
-// The worker's thread procedure: prepares the picture, plays it until stopped, cleans up, and as
-// its very last action posts animationFailed() when the picture could not be opened or has no
-// frame.
+// The thread procedure of the worker StartAnimation() creates: prepares the picture, plays it until
+// stopped, cleans up, and as its very last action posts animationFailed() when the picture could
+// not be opened or has no frame.
 unsigned AnimateThread(const char16_t *name);

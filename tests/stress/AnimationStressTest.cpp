@@ -1,0 +1,175 @@
+#include "AnimationFixtures.h"
+#include "RecordingWindow.h"
+#include "TempDir.h"
+#include "animation/AnimationWorker.h"
+#include "platform/Image.h"
+#include "platform/UiCallChannel.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <memory>
+#include <random>
+#include <string>
+#include <thread>
+
+using namespace std::chrono_literals;
+using Kind = RecordingWindow::Kind;
+
+namespace {
+
+constexpr int kCycles = 1000;
+
+// Keeps the current thread busy without sleeping, as a UI thread handling other events would.
+void spin(std::chrono::microseconds length)
+{
+    const auto end = std::chrono::steady_clock::now() + length;
+    while (std::chrono::steady_clock::now() < end) {
+    }
+}
+
+class AnimationStress : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const char *seedText = std::getenv("TUMBO_STRESS_SEED");
+        const auto seed = seedText != nullptr
+                              ? static_cast<std::uint32_t>(std::strtoul(seedText, nullptr, 10))
+                              : std::random_device{}();
+        std::printf("stress seed %u (set TUMBO_STRESS_SEED to repeat)\n", seed);
+        m_random.seed(seed);
+
+        fixtures::writeColourFrames(m_dir / "fast.gif", 24, 16, {1, 2, 1},
+                                    {{{3, 3}}, {{5, 5}, {6, 5}}, {}});
+        fixtures::writeColourFrames(m_dir / "single.gif", 8, 8, {2});
+        fixtures::writeColourFrames(m_dir / "slow.gif", 8, 8, {6000, 6000});
+        fixtures::writeScatteredFrames(m_dir / "scattered.gif", 96, 96, 6, 1);
+        m_dir.writeFile("broken.gif", "GIF89a but nothing after it");
+        const std::array files = {"fast.gif",      "single.gif", "slow.gif",
+                                  "scattered.gif", "broken.gif", "missing.gif"};
+        for (std::size_t i = 0; i < files.size(); ++i)
+            m_names[i] = fixtures::nameOf(m_dir / files[i]);
+
+        m_channel = std::make_unique<platform::UiCallChannel>();
+        setAnimationMainWindow(&m_window, m_channel.get());
+        m_window.setDrawHook([this] { busyWindowCall(); });
+        m_window.setShapeHook([this] { busyWindowCall(); });
+        // What the pet window does on a failed picture: stop that worker, play another.
+        m_window.setFailureHook([this] {
+            StopAnimation();
+            ASSERT_TRUE(StartAnimation(randomName()));
+        });
+    }
+
+    void TearDown() override
+    {
+        StopAnimation();
+        setAnimationMainWindow(nullptr, nullptr);
+    }
+
+    int chance(int below) { return std::uniform_int_distribution<int>(0, below - 1)(m_random); }
+    const char16_t *randomName() { return m_names[static_cast<std::size_t>(chance(6))].c_str(); }
+
+    // A window call that sometimes takes a while, and sometimes paints the way the pet window
+    // does, under both locks.
+    void busyWindowCall()
+    {
+        if (chance(4) == 0)
+            spin(std::chrono::microseconds(chance(2000)));
+        if (chance(3) == 0) {
+            const std::lock_guard state(g_csState);
+            const std::lock_guard draw(g_csDraw);
+            if (g_pCurImage != nullptr && g_bAnimReady == 1 &&
+                g_pCurImage->lastStatus() == platform::ImageStatus::Ok)
+                m_paintedPixels += g_pCurImage->activeFrame().width();
+        }
+    }
+
+    // Serves the worker's calls for a while through StopAnimation's path, the waker standing in
+    // for the end of a worker that never calls.
+    void serveFor(std::chrono::microseconds length)
+    {
+        const auto end = std::chrono::steady_clock::now() + length;
+        std::atomic<bool> served = false;
+        std::thread waker([&] {
+            std::this_thread::sleep_until(end);
+            m_channel->wake();
+            while (!served) {
+                std::this_thread::sleep_for(1ms);
+                m_channel->wake();
+            }
+        });
+        m_channel->serveUntil([end] { return std::chrono::steady_clock::now() >= end; });
+        served = true;
+        waker.join();
+    }
+
+    void runEventLoopFor(int milliseconds)
+    {
+        QTimer::singleShot(milliseconds, [] { QCoreApplication::quit(); });
+        QCoreApplication::exec();
+    }
+
+    TempDir m_dir;
+    std::array<std::u16string, 6> m_names;
+    std::mt19937 m_random;
+    RecordingWindow m_window;
+    std::unique_ptr<platform::UiCallChannel> m_channel;
+    long long m_paintedPixels = 0;
+};
+
+} // namespace
+
+TEST_F(AnimationStress, ThousandStartStopCyclesAtRandomMomentsEndCleanly)
+{
+    int stopsWhilePreparing = 0;
+    int failuresReported = 0;
+    for (int cycle = 0; cycle < kCycles; ++cycle) {
+        m_window.clear();
+        ASSERT_TRUE(StartAnimation(randomName()));
+        switch (chance(4)) {
+        case 0: // at once, mostly before the worker's first window call
+            break;
+        case 1: // the UI thread is busy elsewhere, then stops
+            spin(std::chrono::microseconds(chance(3000)));
+            break;
+        case 2:
+            serveFor(std::chrono::microseconds(chance(30000)));
+            break;
+        default: // the event loop also delivers failure reports, which start the next worker
+            runEventLoopFor(chance(25));
+            break;
+        }
+        if (chance(2) == 0)
+            spin(std::chrono::microseconds(chance(2000)));
+
+        const bool playing = m_window.count(Kind::Draw) > 0;
+        failuresReported += m_window.count(Kind::Failed);
+        m_window.mark();
+        StopAnimation();
+        stopsWhilePreparing += playing ? 0 : 1;
+
+        ASSERT_FALSE(g_hAnimThread.joinable()) << "cycle " << cycle;
+        ASSERT_EQ(g_bAnimReady, 0) << "cycle " << cycle;
+        ASSERT_TRUE(m_window.callsAfterLastMark().empty()) << "cycle " << cycle;
+    }
+    std::printf("%d cycles, %d stopped before the first frame, %d failures reported, %lld painted "
+                "columns\n",
+                kCycles, stopsWhilePreparing, failuresReported, m_paintedPixels);
+    EXPECT_GT(stopsWhilePreparing, 0);
+    EXPECT_LT(stopsWhilePreparing, kCycles);
+    EXPECT_GT(failuresReported, 0);
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

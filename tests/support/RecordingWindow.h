@@ -1,0 +1,72 @@
+#pragma once
+
+#include "animation/AnimationWindow.h"
+#include "animation/Placement.h"
+
+#include <QImage>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+// A pet window for tests and benchmarks without a display: it records every call the worker
+// makes, with the time, the thread and what it was given. All calls must come on one thread,
+// the UI thread, where the recording is read.
+class RecordingWindow : public AnimationWindow {
+public:
+    enum class Kind { ScreenSize, Move, Foreground, Shape, Draw, Failed, Mark };
+
+    struct Call {
+        Kind kind = Kind::Mark;
+        std::chrono::steady_clock::time_point time;
+        Qt::HANDLE thread = nullptr;
+        int readyFlag = 0;      // g_bAnimReady while the call ran
+        Placement moveTo;       // Move
+        int width = 0;          // Move, Draw
+        int height = 0;         // Move, Draw
+        platform::Region shape; // Shape
+        QRgb probe = 0;         // Draw: the frame's pixel at the probe point
+        std::u16string name;    // Failed
+        platform::ImageStatus status = platform::ImageStatus::Ok; // Failed
+    };
+
+    explicit RecordingWindow(ScreenSize screen = {1920, 1080}, int probeX = 1, int probeY = 0);
+
+    std::int32_t &savedX() override { return m_posX; }
+    std::int32_t &savedY() override { return m_posY; }
+    ScreenSize primaryScreenSize() override;
+    void moveWindow(int x, int y, int width, int height) override;
+    void setForegroundWindow() override;
+    bool setWindowRgn(const platform::Region &shape) override;
+    void drawFrame(const QImage &frame) override;
+    void animationFailed(const std::u16string &name, platform::ImageStatus status) override;
+
+    // Records a mark, such as "the stop was asked here".
+    void mark();
+    void clear() { m_calls.clear(); }
+
+    // Run inside the matching call, after it has been recorded.
+    void setDrawHook(std::function<void()> hook) { m_drawHook = std::move(hook); }
+    void setShapeHook(std::function<void()> hook) { m_shapeHook = std::move(hook); }
+    void setFailureHook(std::function<void()> hook) { m_failureHook = std::move(hook); }
+
+    const std::vector<Call> &calls() const { return m_calls; }
+    std::vector<Call> callsOf(Kind kind) const;
+    int count(Kind kind) const;
+    std::vector<Call> callsAfterLastMark() const;
+
+private:
+    Call &record(Kind kind);
+
+    ScreenSize m_screen;
+    int m_probeX;
+    int m_probeY;
+    std::int32_t m_posX = -1;
+    std::int32_t m_posY = -1;
+    std::vector<Call> m_calls;
+    std::function<void()> m_drawHook;
+    std::function<void()> m_shapeHook;
+    std::function<void()> m_failureHook;
+};

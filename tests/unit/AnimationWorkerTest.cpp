@@ -1,0 +1,401 @@
+#include "animation/AnimationWorker.h"
+
+#include "AnimationFixtures.h"
+#include "RecordingWindow.h"
+#include "TempDir.h"
+#include "platform/Image.h"
+#include "platform/UiCallChannel.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace std::chrono_literals;
+using Kind = RecordingWindow::Kind;
+
+namespace {
+
+QRgb opaque(std::uint32_t rgb)
+{
+    return 0xFF000000u | rgb;
+}
+
+// The picture's rectangle without the key-coloured pixels.
+platform::Region expectedMask(int width, int height, const std::vector<fixtures::Pixel> &keys)
+{
+    platform::Region mask = platform::Region::rectangle(0, 0, width, height);
+    for (const fixtures::Pixel pixel : keys)
+        mask.xorWith(platform::Region::rectangle(pixel.x, pixel.y, pixel.x + 1, pixel.y + 1));
+    return mask;
+}
+
+class AnimationWorkerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        static int argc = 1;
+        static char name[] = "worker_tests";
+        static char *argv[] = {name, nullptr};
+        s_app = std::make_unique<QCoreApplication>(argc, argv);
+    }
+    static void TearDownTestSuite() { s_app.reset(); }
+
+    void SetUp() override
+    {
+        m_channel = std::make_unique<platform::UiCallChannel>();
+        setAnimationMainWindow(&m_window, m_channel.get());
+    }
+
+    void TearDown() override
+    {
+        StopAnimation();
+        setAnimationMainWindow(nullptr, nullptr);
+    }
+
+    void start(const std::filesystem::path &file)
+    {
+        m_name = fixtures::nameOf(file);
+        ASSERT_TRUE(StartAnimation(m_name.c_str()));
+    }
+
+    // Marks the moment of the stop in the recording, so later calls stand out.
+    void stop()
+    {
+        m_window.mark();
+        StopAnimation();
+    }
+
+    // Serves the worker's calls, as StopAnimation does, until `done` or a generous limit.
+    bool serveUntil(const std::function<bool()> &done)
+    {
+        const auto limit = std::chrono::steady_clock::now() + 30s;
+        std::atomic<bool> served = false;
+        std::thread ticker([this, &served] {
+            while (!served) {
+                std::this_thread::sleep_for(10ms);
+                m_channel->wake();
+            }
+        });
+        bool timedOut = false;
+        m_channel->serveUntil([&] {
+            timedOut = std::chrono::steady_clock::now() > limit;
+            return timedOut || done();
+        });
+        served = true;
+        ticker.join();
+        return !timedOut;
+    }
+
+    bool serveUntilDraws(int draws)
+    {
+        return serveUntil([this, draws] { return m_window.count(Kind::Draw) >= draws; });
+    }
+
+    // Runs the event loop, which also delivers posted failure reports, until `done`.
+    static bool runEventLoopUntil(const std::function<bool()> &done)
+    {
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&done] {
+            if (done())
+                QCoreApplication::quit();
+        });
+        poll.start(1);
+        QTimer::singleShot(30000, [] { QCoreApplication::exit(1); });
+        return QCoreApplication::exec() == 0;
+    }
+
+    static std::unique_ptr<QCoreApplication> s_app;
+    TempDir m_dir;
+    RecordingWindow m_window;
+    std::unique_ptr<platform::UiCallChannel> m_channel;
+    std::u16string m_name;
+};
+
+std::unique_ptr<QCoreApplication> AnimationWorkerTest::s_app;
+
+} // namespace
+
+TEST_F(AnimationWorkerTest, PreparationPlacesTheWindowAndStoresThePlacement)
+{
+    struct Case {
+        const char *what;
+        std::int32_t savedX;
+        std::int32_t savedY;
+        Placement expected;
+    };
+    const Case cases[] = {
+        {"no saved position", -1, -1, {1914, 540}},
+        {"pulled back inside the screen", 1918, 1079, {1914, 1076}},
+        {"kept", 20, 30, {20, 30}},
+    };
+    fixtures::writeColourFrames(m_dir / "a.gif", 6, 4, {5, 5});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_window.clear();
+        m_window.savedX() = c.savedX;
+        m_window.savedY() = c.savedY;
+        start(m_dir / "a.gif");
+        ASSERT_TRUE(serveUntilDraws(1));
+        stop();
+
+        EXPECT_EQ(m_window.savedX(), c.expected.x);
+        EXPECT_EQ(m_window.savedY(), c.expected.y);
+        const auto &calls = m_window.calls();
+        ASSERT_GE(calls.size(), 4u);
+        EXPECT_EQ(calls[0].kind, Kind::ScreenSize);
+        EXPECT_EQ(calls[1].kind, Kind::Move);
+        EXPECT_EQ(calls[1].moveTo.x, c.expected.x);
+        EXPECT_EQ(calls[1].moveTo.y, c.expected.y);
+        EXPECT_EQ(calls[1].width, 6);
+        EXPECT_EQ(calls[1].height, 4);
+        EXPECT_EQ(calls[2].kind, Kind::Foreground);
+        EXPECT_EQ(calls[3].kind, Kind::Shape);
+        for (std::size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(calls[i].readyFlag, 0) << "call " << i << " came before the flag went up";
+    }
+}
+
+TEST_F(AnimationWorkerTest, FramesPlayOneTwoZeroEachWithItsOwnShapeOnTheUiThread)
+{
+    const std::vector<std::vector<fixtures::Pixel>> keys = {
+        {{5, 3}}, {{2, 1}, {3, 1}}, {{4, 0}, {4, 1}, {4, 2}, {4, 3}}};
+    fixtures::writeColourFrames(m_dir / "three.gif", 6, 4, {1, 1, 1}, keys);
+    std::vector<int> paintedWidths;
+    // Paints the way the pet window does, under both locks, between the worker's own draws.
+    m_window.setDrawHook([&paintedWidths] {
+        const std::lock_guard state(g_csState);
+        const std::lock_guard draw(g_csDraw);
+        if (g_pCurImage != nullptr && g_bAnimReady == 1 &&
+            g_pCurImage->lastStatus() == platform::ImageStatus::Ok)
+            paintedWidths.push_back(g_pCurImage->activeFrame().width());
+    });
+    start(m_dir / "three.gif");
+    ASSERT_TRUE(serveUntilDraws(7));
+    stop();
+
+    const std::vector<int> expectedOrder = {1, 2, 0, 1, 2, 0, 1};
+    const auto draws = m_window.callsOf(Kind::Draw);
+    const auto shapes = m_window.callsOf(Kind::Shape);
+    ASSERT_EQ(draws.size(), expectedOrder.size());
+    ASSERT_EQ(shapes.size(), expectedOrder.size());
+    for (std::size_t i = 0; i < expectedOrder.size(); ++i) {
+        const int frame = expectedOrder[i];
+        SCOPED_TRACE("shown frame " + std::to_string(i));
+        EXPECT_EQ(draws[i].probe, opaque(fixtures::frameRgb(frame)));
+        EXPECT_EQ(draws[i].width, 6);
+        EXPECT_EQ(draws[i].height, 4);
+        auto frameKeys = keys[static_cast<std::size_t>(frame)];
+        frameKeys.push_back({0, 0});
+        EXPECT_TRUE(shapes[i].shape == expectedMask(6, 4, frameKeys));
+        EXPECT_EQ(draws[i].readyFlag, 1);
+    }
+    const auto &calls = m_window.calls();
+    for (std::size_t i = 3; i + 1 < calls.size(); ++i)
+        EXPECT_EQ(calls[i].kind, i % 2 == 1 ? Kind::Shape : Kind::Draw) << "call " << i;
+    for (const auto &call : calls)
+        EXPECT_EQ(call.thread, QThread::currentThreadId());
+    EXPECT_EQ(paintedWidths, std::vector<int>(expectedOrder.size(), 6));
+    EXPECT_EQ(g_bAnimReady, 0);
+    EXPECT_NE(g_pCurImage, nullptr) << "the image pointer keeps its value after the worker";
+    EXPECT_FALSE(g_hAnimThread.joinable());
+}
+
+TEST_F(AnimationWorkerTest, EachFrameWaitsItsOwnDelayAfterItIsDrawn)
+{
+    // Stored 0, 5 and 20 hundredths: 100, 50 and 200 ms after frames 0, 1 and 2.
+    fixtures::writeColourFrames(m_dir / "timed.gif", 4, 4, {0, 5, 20});
+    start(m_dir / "timed.gif");
+    ASSERT_TRUE(serveUntilDraws(7));
+    stop();
+
+    const auto draws = m_window.callsOf(Kind::Draw);
+    ASSERT_EQ(draws.size(), 7u);
+    const auto delayAfter = [](QRgb probe) {
+        if (probe == opaque(fixtures::frameRgb(0)))
+            return 100ms;
+        if (probe == opaque(fixtures::frameRgb(1)))
+            return 50ms;
+        return 200ms;
+    };
+    // Only lower bounds: a loaded machine makes waits longer, never shorter. The margin covers
+    // a late first draw, whose lateness the fixed schedule takes out of the next wait.
+    constexpr auto kMargin = 40ms;
+    std::chrono::milliseconds expectedTotal{0};
+    for (std::size_t i = 0; i + 1 < draws.size(); ++i) {
+        const auto expected = delayAfter(draws[i].probe);
+        expectedTotal += expected;
+        EXPECT_GE(draws[i + 1].time - draws[i].time, expected - kMargin) << "after draw " << i;
+    }
+    EXPECT_EQ(expectedTotal, 700ms);
+    EXPECT_GE(draws.back().time - draws.front().time, expectedTotal - kMargin);
+}
+
+TEST_F(AnimationWorkerTest, OneFramePictureShowsFrameZeroOverAndOverWithItsShape)
+{
+    fixtures::writeColourFrames(m_dir / "one.gif", 3, 2, {1}, {{{2, 1}}});
+    start(m_dir / "one.gif");
+    ASSERT_TRUE(serveUntilDraws(4));
+    stop();
+
+    const auto draws = m_window.callsOf(Kind::Draw);
+    const auto shapes = m_window.callsOf(Kind::Shape);
+    ASSERT_EQ(draws.size(), 4u);
+    ASSERT_EQ(shapes.size(), 4u);
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+        EXPECT_EQ(draws[i].probe, opaque(fixtures::frameRgb(0)));
+        EXPECT_TRUE(shapes[i].shape == expectedMask(3, 2, {{0, 0}, {2, 1}}));
+    }
+}
+
+TEST_F(AnimationWorkerTest, StopRightAfterStartMakesNoWindowCall)
+{
+    fixtures::writeColourFrames(m_dir / "a.gif", 6, 4, {5, 5});
+    m_window.savedX() = 7;
+    start(m_dir / "a.gif");
+    StopAnimation();
+
+    // The UI thread served nothing before the stop, so the worker's first window call is the
+    // first thing it sees after it.
+    EXPECT_TRUE(m_window.calls().empty());
+    EXPECT_FALSE(g_hAnimThread.joinable());
+    EXPECT_EQ(g_bAnimReady, 0);
+}
+
+TEST_F(AnimationWorkerTest, WindowCallWaitingAtTheStopIsNotMade)
+{
+    struct Case {
+        const char *what;
+        Kind servedLast;
+        Kind waiting;
+    };
+    const Case cases[] = {
+        {"placement", Kind::ScreenSize, Kind::Move},
+        {"first frame", Kind::Shape, Kind::Draw},
+    };
+    fixtures::writeColourFrames(m_dir / "a.gif", 6, 4, {5, 5});
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_window.clear();
+        start(m_dir / "a.gif");
+        // The worker's next call can only be served inside StopAnimation, after the stop.
+        ASSERT_TRUE(serveUntil([this, &c] { return m_window.count(c.servedLast) == 1; }));
+        stop();
+
+        EXPECT_TRUE(m_window.callsAfterLastMark().empty());
+        EXPECT_EQ(m_window.count(c.waiting), 0);
+        EXPECT_FALSE(g_hAnimThread.joinable());
+    }
+}
+
+TEST_F(AnimationWorkerTest, StopWhilePreparingEndsTheWorkerWithoutASingleFrame)
+{
+    fixtures::writeScatteredFrames(m_dir / "big.gif", 300, 300, 24, 5);
+    start(m_dir / "big.gif");
+    // The foreground call is the last window call of the preparation; the worker goes on to
+    // the masks while this thread asks for the stop.
+    ASSERT_TRUE(serveUntil([this] { return m_window.count(Kind::Foreground) == 1; }));
+    stop();
+
+    EXPECT_EQ(m_window.count(Kind::Shape), 0);
+    EXPECT_EQ(m_window.count(Kind::Draw), 0);
+    EXPECT_FALSE(g_hAnimThread.joinable());
+    EXPECT_EQ(g_bAnimReady, 0);
+}
+
+TEST_F(AnimationWorkerTest, StopDuringALongDelayReturnsPromptlyAndNoFrameFollows)
+{
+    // 6000 hundredths: a minute on screen.
+    fixtures::writeColourFrames(m_dir / "slow.gif", 4, 4, {6000, 6000});
+    start(m_dir / "slow.gif");
+    ASSERT_TRUE(serveUntilDraws(1));
+    std::this_thread::sleep_for(20ms);
+    const auto before = std::chrono::steady_clock::now();
+    stop();
+    const auto took = std::chrono::steady_clock::now() - before;
+
+    EXPECT_LT(took, 5s) << "the stop waited out the delay";
+    EXPECT_TRUE(m_window.callsAfterLastMark().empty());
+    EXPECT_EQ(m_window.count(Kind::Draw), 1);
+    EXPECT_FALSE(g_hAnimThread.joinable());
+}
+
+TEST_F(AnimationWorkerTest, StopWithNoWorkerOnlyLowersTheFlag)
+{
+    platform::Image *const previousImage = g_pCurImage;
+    {
+        const std::lock_guard lock(g_csState);
+        g_bAnimReady = 1;
+    }
+    StopAnimation();
+
+    EXPECT_EQ(g_bAnimReady, 0);
+    EXPECT_EQ(g_pCurImage, previousImage);
+    EXPECT_FALSE(g_hAnimThread.joinable());
+    EXPECT_TRUE(m_window.calls().empty());
+}
+
+TEST_F(AnimationWorkerTest, PictureThatCannotBeOpenedIsReportedAndTheWindowMovesOn)
+{
+    enum class Entry { None, File, Directory };
+    struct Case {
+        const char *what;
+        std::string file;
+        Entry entry;
+        const char *bytes;
+    };
+    const Case cases[] = {
+        {"missing file", "missing.gif", Entry::None, ""},
+        {"not a picture", "text.gif", Entry::File, "hello, this is not a GIF"},
+        {"empty file", "empty.gif", Entry::File, ""},
+        {"directory", "folder.gif", Entry::Directory, ""},
+    };
+    fixtures::writeColourFrames(m_dir / "good.gif", 4, 4, {1, 1});
+    const std::u16string goodName = fixtures::nameOf(m_dir / "good.gif");
+    // What the pet window does: stop the failed worker and play the next picture.
+    m_window.setFailureHook([&goodName] {
+        StopAnimation();
+        ASSERT_TRUE(StartAnimation(goodName.c_str()));
+    });
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.entry == Entry::File)
+            m_dir.writeFile(c.file, c.bytes);
+        if (c.entry == Entry::Directory)
+            std::filesystem::create_directory(m_dir / c.file);
+        m_window.clear();
+        start(m_dir / c.file);
+        ASSERT_TRUE(runEventLoopUntil([this] { return m_window.count(Kind::Failed) == 1; }));
+        ASSERT_TRUE(serveUntilDraws(2));
+        stop();
+
+        const auto &calls = m_window.calls();
+        ASSERT_FALSE(calls.empty());
+        EXPECT_EQ(calls[0].kind, Kind::Failed) << "the window was touched for a failed picture";
+        EXPECT_TRUE(calls[0].name == fixtures::nameOf(m_dir / c.file));
+        EXPECT_NE(calls[0].status, platform::ImageStatus::Ok);
+        const auto draws = m_window.callsOf(Kind::Draw);
+        ASSERT_FALSE(draws.empty());
+        EXPECT_EQ(draws.front().probe, opaque(fixtures::frameRgb(1))) << "the next picture plays";
+    }
+}
+
+TEST_F(AnimationWorkerTest, FailureOfAStoppedWorkerIsNotReported)
+{
+    start(m_dir / "missing.gif");
+    StopAnimation();
+    // The worker has ended, so a report it posted is already waiting for the event loop.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+
+    EXPECT_EQ(m_window.count(Kind::Failed), 0);
+}
