@@ -251,12 +251,8 @@ void PetWindow::setTimer(int id, int periodMs)
 
 void PetWindow::postCommand(int id)
 {
-    post([this, id] { m_events.OnCommand(id); });
-}
-
-void PetWindow::post(std::function<void()> work)
-{
-    QMetaObject::invokeMethod(m_widget.get(), std::move(work), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        m_widget.get(), [this, id] { m_events.OnCommand(id); }, Qt::QueuedConnection);
 }
 
 QWidget *PetWindow::widget() const

@@ -5,7 +5,6 @@
 #include <QImage>
 
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 class QWidget;
@@ -81,8 +80,6 @@ public:
     void setTimer(int id, int periodMs);
     // Delivers OnCommand(id) from the event loop, after the current handler has returned.
     void postCommand(int id);
-    // Runs `work` from the event loop, after the current handler has returned.
-    void post(std::function<void()> work);
 
     QWidget *widget() const;
 

@@ -115,7 +115,6 @@ void CTumboDlg::writePositionRecord()
 
 bool CTumboDlg::startSlot(int slot)
 {
-    ++m_nWorkerRun;
     return StartAnimation(m_szGifNames[static_cast<std::size_t>(slot)].data());
 }
 
@@ -353,15 +352,6 @@ void CTumboDlg::drawFrame(const QImage &frame)
 
 void CTumboDlg::animationFailed(const std::u16string &name, platform::ImageStatus status)
 {
-    // The failing worker waits inside this call; the switch runs once it has returned.
-    const unsigned run = m_nWorkerRun;
-    m_window->post([this, run, name, status] { pictureFailed(run, name, status); });
-}
-
-void CTumboDlg::pictureFailed(unsigned run, const std::u16string &name, platform::ImageStatus status)
-{
-    if (run != m_nWorkerRun)
-        return;
     StopAnimation();
     if (++m_nFailedInRow >= filledSlotCount()) {
         std::fprintf(stderr, "tumbo: cannot open '%s': %s\n",

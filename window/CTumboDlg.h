@@ -109,7 +109,6 @@ public:
 private:
     void writePositionRecord();
     bool startSlot(int slot);
-    void pictureFailed(unsigned run, const std::u16string &name, platform::ImageStatus status);
     int filledSlotCount() const;
 
     std::unique_ptr<platform::PetWindow> m_window;
@@ -118,7 +117,5 @@ private:
     int m_nExitStatus = 0;
     // The first frame shows the window, so no blank rectangle flashes before the picture.
     bool m_bShowOnFirstFrame = false;
-    // Each worker run has a number, so a failure report of an old run changes nothing.
-    unsigned m_nWorkerRun = 0;
     int m_nFailedInRow = 0;
 };
