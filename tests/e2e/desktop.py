@@ -114,7 +114,8 @@ class Desktop:
     # Input, as a person gives it.
 
     def move_mouse(self, x, y):
-        self.x("xdotool", "mousemove", "--sync", str(x), str(y))
+        # The server applies test input in order, so the next click lands where this move went.
+        self.x("xdotool", "mousemove", str(x), str(y))
 
     def click(self, x, y, button=1, repeat=1):
         self.move_mouse(x, y)

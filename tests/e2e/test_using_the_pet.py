@@ -87,6 +87,8 @@ class UsingThePet(TumboCase):
         icon = self.tray_icon_centre()
         self.desktop.click(*icon)
         wait_until(lambda: not pet.geometry()["viewable"], what="the pet to hide")
+        # A second press within the double-click time would be a double click on the icon.
+        time.sleep(0.6)
         self.desktop.click(*icon)
         wait_until(lambda: pet.geometry()["viewable"], what="the pet to show")
         self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", pet.net_wm_state())
