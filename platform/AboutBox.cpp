@@ -17,7 +17,9 @@ namespace {
 // base units of a 9-point dialog font.
 QRect fromUnits(int x, int y, int width, int height)
 {
-    const auto px = [](int units) { return (units * 3 + 1) / 2; };
+    const auto px = [](int units) {
+        return (units * 3 + 1) / 2;
+    };
     return {px(x), px(y), px(width), px(height)};
 }
 

@@ -23,7 +23,8 @@ void onSignal(int)
 int &prepareEnvironment(int &argc)
 {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
-    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") && !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+    if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") &&
+        !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "xcb");
     return argc;
 }
@@ -32,7 +33,8 @@ int &prepareEnvironment(int &argc)
 
 class Application::Impl {
 public:
-    Impl(int &argc, char **argv) : app(prepareEnvironment(argc), argv)
+    Impl(int &argc, char **argv)
+        : app(prepareEnvironment(argc), argv)
     {
         QApplication::setQuitOnLastWindowClosed(false);
         QApplication::setApplicationName(QStringLiteral("tumbo"));
@@ -72,7 +74,9 @@ public:
     std::unique_ptr<QSocketNotifier> notifier;
 };
 
-Application::Application(int &argc, char **argv) : m_impl(std::make_unique<Impl>(argc, argv)) {}
+Application::Application(int &argc, char **argv)
+    : m_impl(std::make_unique<Impl>(argc, argv))
+{}
 
 Application::~Application() = default;
 

@@ -45,7 +45,9 @@ char16_t upperUnit(char16_t unit)
 
 bool listsBefore(std::u16string_view a, std::u16string_view b)
 {
-    const auto byUpper = [](char16_t x, char16_t y) { return upperUnit(x) < upperUnit(y); };
+    const auto byUpper = [](char16_t x, char16_t y) {
+        return upperUnit(x) < upperUnit(y);
+    };
     if (std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), byUpper))
         return true;
     if (std::lexicographical_compare(b.begin(), b.end(), a.begin(), a.end(), byUpper))

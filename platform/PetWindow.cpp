@@ -27,7 +27,9 @@ Point clientPoint(const QMouseEvent *event)
 
 class WidgetPainter final : public FramePainter {
 public:
-    explicit WidgetPainter(QPainter &painter) : m_painter(painter) {}
+    explicit WidgetPainter(QPainter &painter)
+        : m_painter(painter)
+    {}
     void drawFrame(const QImage &frame) override { m_painter.drawImage(0, 0, frame); }
 
 private:
@@ -176,8 +178,7 @@ private:
 PetWindow::PetWindow(PetWindowEvents &events, std::uint32_t backgroundRgb)
     : m_events(events)
     , m_widget(std::make_unique<Widget>(events, backgroundRgb))
-{
-}
+{}
 
 PetWindow::~PetWindow() = default;
 

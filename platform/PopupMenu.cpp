@@ -13,7 +13,9 @@ public:
     std::map<int, QAction *> actions;
 };
 
-PopupMenu::PopupMenu() : m_impl(std::make_unique<Impl>()) {}
+PopupMenu::PopupMenu()
+    : m_impl(std::make_unique<Impl>())
+{}
 PopupMenu::~PopupMenu() = default;
 
 void PopupMenu::appendItem(int id, const std::u16string &label)

@@ -39,7 +39,9 @@ public:
     const QRegion &toQRegion() const { return m_region; }
 
 private:
-    explicit Region(QRegion region) : m_region(std::move(region)) {}
+    explicit Region(QRegion region)
+        : m_region(std::move(region))
+    {}
     QRegion m_region;
 };
 

@@ -4,11 +4,10 @@
 #include <QWindow>
 #include <qguiapplication_platform.h>
 
-#include <xcb/xcb.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#include <xcb/xcb.h>
 
 namespace platform::x11 {
 namespace {
@@ -26,7 +25,8 @@ xcb_connection_t *connection()
 
 xcb_atom_t atom(xcb_connection_t *conn, const char *name)
 {
-    const auto cookie = xcb_intern_atom(conn, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+    const auto cookie =
+        xcb_intern_atom(conn, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
     xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(conn, cookie, nullptr);
     const xcb_atom_t result = reply ? reply->atom : kNoAtom;
     std::free(reply);
@@ -35,8 +35,10 @@ xcb_atom_t atom(xcb_connection_t *conn, const char *name)
 
 xcb_window_t rootOf(xcb_connection_t *conn, xcb_window_t window)
 {
-    xcb_query_tree_reply_t *tree = xcb_query_tree_reply(conn, xcb_query_tree(conn, window), nullptr);
-    const xcb_window_t root = tree ? tree->root : xcb_setup_roots_iterator(xcb_get_setup(conn)).data->root;
+    xcb_query_tree_reply_t *tree =
+        xcb_query_tree_reply(conn, xcb_query_tree(conn, window), nullptr);
+    const xcb_window_t root =
+        tree ? tree->root : xcb_setup_roots_iterator(xcb_get_setup(conn)).data->root;
     std::free(tree);
     return root;
 }

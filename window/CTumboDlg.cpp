@@ -25,7 +25,9 @@ constexpr const char16_t *kTrayTip = u"my dog\n单击：显示/隐藏窗口\n右
 
 } // namespace
 
-CTumboDlg::CTumboDlg() : m_hIcon(platform::applicationIcon()) {}
+CTumboDlg::CTumboDlg()
+    : m_hIcon(platform::applicationIcon())
+{}
 
 CTumboDlg::~CTumboDlg()
 {

@@ -10,7 +10,6 @@
 #include <QElapsedTimer>
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 namespace {
@@ -18,7 +17,8 @@ namespace {
 // Runs a test inside its own temporary directory, the program's current directory.
 class InTempDir : public ::testing::Test {
 protected:
-    InTempDir() : m_previous(std::filesystem::current_path())
+    InTempDir()
+        : m_previous(std::filesystem::current_path())
     {
         std::filesystem::current_path(m_dir.path());
     }

@@ -1,7 +1,6 @@
 #include "window/DragClamp.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 TEST(DragClamp, FollowsTheCursorAndHoldsTheWindowOnThePrimaryScreen)
@@ -22,7 +21,10 @@ TEST(DragClamp, FollowsTheCursorAndHoldsTheWindowOnThePrimaryScreen)
         {"past the bottom edge", {100, 900, 300, 1050}, {50, 90}, {50, 50}, {100, 930, 300, 1080}},
         {"past a corner", {1, 1, 201, 151}, {-500, -500}, {50, 50}, {0, 0, 200, 150}},
         {"exactly at left and top", {10, 10, 210, 160}, {40, 40}, {50, 50}, {0, 0, 200, 150}},
-        {"exactly at right and bottom", {1710, 920, 1910, 1070}, {60, 60}, {50, 50},
+        {"exactly at right and bottom",
+         {1710, 920, 1910, 1070},
+         {60, 60},
+         {50, 50},
          {1720, 930, 1920, 1080}},
         {"wider than the screen", {0, 100, 2000, 250}, {50, 50}, {50, 50}, {-80, 100, 1920, 250}},
         {"taller than the screen", {100, 0, 300, 1200}, {50, 50}, {50, 50}, {100, -120, 300, 1080}},

@@ -2,9 +2,8 @@
 
 #include "TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdio>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -46,9 +45,9 @@ TEST(GifCatalogueRules, SelectionAndAdvanceFollowTheFilledSlots)
         int next;
     };
     const Case cases[] = {
-        {0, 0, 0, 0},     {1, 0, 0, 0},    {3, 1, 1, 2},     {3, 2, 2, 0},   {3, 5, 0, 0},
-        {5, 23, 0, 0},    {24, 22, 22, 23}, {24, 23, 23, 0}, {24, 24, 0, 0}, {24, 1000, 0, 0},
-        {24, -1, 0, 0},   {24, -7, 0, 0},
+        {0, 0, 0, 0},   {1, 0, 0, 0},     {3, 1, 1, 2},     {3, 2, 2, 0},
+        {3, 5, 0, 0},   {5, 23, 0, 0},    {24, 22, 22, 23}, {24, 23, 23, 0},
+        {24, 24, 0, 0}, {24, 1000, 0, 0}, {24, -1, 0, 0},   {24, -7, 0, 0},
     };
     for (const Case &c : cases) {
         const GifNameTable names = tableWithFilledSlots(c.filled);
@@ -92,7 +91,7 @@ TEST(LoadGifList, ListsEveryMatchingEntryInUpperCasedOrder)
     GifNameTable names{};
     ASSERT_TRUE(LoadGifList(names, dir.path()));
     // '.' < 'A' < 'B' < 'D' < '_' once upper-cased; plain byte order would put '_' before 'a'.
-    const std::vector<std::u16string> expected = {u".gif", u".hidden.gif", u"a.Gif",
+    const std::vector<std::u16string> expected = {u".gif",  u".hidden.gif", u"a.Gif",
                                                   u"b.GIF", u"d.gif",       u"_c.gif"};
     EXPECT_EQ(filledNames(names), expected);
 }
@@ -100,8 +99,8 @@ TEST(LoadGifList, ListsEveryMatchingEntryInUpperCasedOrder)
 TEST(LoadGifList, PassesOverNamesThatDoNotFitOrCannotBeDecoded)
 {
     TempDir dir;
-    const std::string fits(27, 'f');       // 27 + ".gif" = 31 code units
-    const std::string tooLong(28, 'l');    // 32 code units
+    const std::string fits(27, 'f');         // 27 + ".gif" = 31 code units
+    const std::string tooLong(28, 'l');      // 32 code units
     const std::string emojiTooLong(26, 'e'); // 26 + 2 (one surrogate pair) + 4 = 32 units
     dir.writeFile(fits + ".gif");
     dir.writeFile(tooLong + ".gif");
@@ -112,8 +111,8 @@ TEST(LoadGifList, PassesOverNamesThatDoNotFitOrCannotBeDecoded)
 
     GifNameTable names{};
     ASSERT_TRUE(LoadGifList(names, dir.path()));
-    const std::vector<std::u16string> expected = {
-        std::u16string(27, u'f') + u".gif", u"m.gif", u"\u00e9t\u00e9.gif"};
+    const std::vector<std::u16string> expected = {std::u16string(27, u'f') + u".gif", u"m.gif",
+                                                  u"\u00e9t\u00e9.gif"};
     EXPECT_EQ(filledNames(names), expected);
 }
 

@@ -2,9 +2,8 @@
 
 #include "TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <fstream>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <random>
 #include <string>
@@ -66,12 +65,15 @@ TEST(PositionRecordBytes, ReadFormTakesTheFirstTwelveYieldedBytes)
         {"eleven bytes", Bytes(11, 0x01), std::nullopt},
         {"twenty bytes", twenty, PositionRecord{0x04030201, 0x08070605, 0x0C0B0A09}},
         {"pair counts once", {0x0D, 0x0A, 0, 0, 0, 0, 0, 0, 0, 0, 0}, std::nullopt},
-        {"lone 0D then 0D 0A", {0x0D, 0x0D, 0x0A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+        {"lone 0D then 0D 0A",
+         {0x0D, 0x0D, 0x0A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
          PositionRecord{2573, 0, 0}},
         {"bare 0A as itself", {0x0A, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, PositionRecord{10, 0, 0}},
-        {"0D as the last byte", {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0D},
+        {"0D as the last byte",
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0x0D},
          PositionRecord{0, 0, 0x0D000000}},
-        {"pair after the twelfth byte ignored", {0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0x0D, 0x0A},
+        {"pair after the twelfth byte ignored",
+         {0, 0, 0, 0, 0, 0, 0, 0, 5, 0, 0, 0, 0x0D, 0x0A},
          PositionRecord{0, 0, 5}},
     };
     for (const Case &c : cases) {
