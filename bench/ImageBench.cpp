@@ -45,8 +45,8 @@ Bytes mascot(int width, int height, int frames)
                     continue;
                 const auto ring = static_cast<std::uint32_t>(d * 12);
                 const std::uint32_t texture = ((x / 6 + y / 6 + f) % 3 == 0) ? 0x202020u : 0u;
-                picture[static_cast<std::size_t>(y * width + x)] =
-                    (0x304060u + ring * 0x080808u) ^ texture;
+                picture[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                        static_cast<std::size_t>(x)] = (0x304060u + ring * 0x080808u) ^ texture;
             }
         }
         pictures.push_back(std::move(picture));

@@ -80,9 +80,9 @@ Application::Application(int &argc, char **argv)
 
 Application::~Application() = default;
 
-void Application::onTermination(std::function<void()> handler)
+void Application::onTermination(const std::function<void()> &handler)
 {
-    m_impl->watchSignals(std::move(handler));
+    m_impl->watchSignals(handler);
 }
 
 void Application::runEventLoop()

@@ -18,7 +18,7 @@ public:
 
     // Calls `handler` from the event loop on SIGTERM, SIGINT or SIGHUP, and when the session
     // ends, so the program ends through its ordinary exit path.
-    void onTermination(std::function<void()> handler);
+    void onTermination(const std::function<void()> &handler);
 
     // Runs the event loop until quitEventLoop().
     static void runEventLoop();

@@ -27,7 +27,8 @@ void writeColourFrames(const std::filesystem::path &file, int width, int height,
         picture[0] = kKeyRgb;
         if (i < keyPixels.size())
             for (const Pixel pixel : keyPixels[i])
-                picture[static_cast<std::size_t>(pixel.y * width + pixel.x)] = kKeyRgb;
+                picture[static_cast<std::size_t>(pixel.y) * static_cast<std::size_t>(width) +
+                        static_cast<std::size_t>(pixel.x)] = kKeyRgb;
         pictures.push_back(std::move(picture));
     }
     gifwriter::write(file, gifwriter::fromPictures(width, height, pictures, delays));

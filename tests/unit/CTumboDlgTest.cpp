@@ -26,7 +26,7 @@ protected:
 
     void writeGif(const std::string &name, std::uint32_t colour = 0x00FF00)
     {
-        std::vector<std::uint32_t> picture(8 * 6, 0xFF00FF);
+        std::vector<std::uint32_t> picture(std::size_t{8} * 6, 0xFF00FF);
         picture[9] = colour;
         gifwriter::write(m_dir / name, gifwriter::fromPictures(8, 6, {picture, picture}, {2, 2}));
     }

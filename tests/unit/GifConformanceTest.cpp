@@ -183,7 +183,9 @@ TEST_P(GifTestSuite, OpensAndComposesAsExpected)
         int wrong = 0;
         for (int y = 0; y < height; ++y) {
             for (int x = 0; x < width; ++x) {
-                const std::uint32_t want = expected[static_cast<std::size_t>(y * width + x)];
+                const std::uint32_t want =
+                    expected[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                             static_cast<std::size_t>(x)];
                 const std::uint32_t got = image.pixel(x, y).value_or(0xDEADBEEF);
                 if (!sameColour(got, want) && ++wrong <= 3)
                     ADD_FAILURE() << "pixel " << x << "," << y << ": " << std::hex << got

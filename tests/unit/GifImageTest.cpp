@@ -33,7 +33,7 @@ GifImage filled(int left, int top, int width, int height, std::uint8_t index)
     image.top = top;
     image.width = width;
     image.height = height;
-    image.indices.assign(static_cast<std::size_t>(width * height), index);
+    image.indices.assign(static_cast<std::size_t>(width) * static_cast<std::size_t>(height), index);
     return image;
 }
 
@@ -121,11 +121,12 @@ TEST(GifComposition, IndexBeyondThePaletteReadsOpaqueBlack)
 TEST(GifComposition, InterlacedImageComposesLikeTheSequentialOne)
 {
     std::vector<std::uint32_t> palette;
+    palette.reserve(11);
     for (int i = 0; i < 11; ++i)
         palette.push_back(static_cast<std::uint32_t>(0x101010 * i));
     GifImage rows = filled(0, 0, 3, 11, 0);
     for (int y = 0; y < 11; ++y)
-        std::fill_n(rows.indices.begin() + y * 3, 3, static_cast<std::uint8_t>(y));
+        std::fill_n(rows.indices.begin() + std::ptrdiff_t{3} * y, 3, static_cast<std::uint8_t>(y));
     GifImage interlaced = rows;
     interlaced.interlaced = true;
     auto plain = openGif({3, 11, palette, 0, {rows}});
@@ -320,7 +321,7 @@ TEST(GifFrameCache, FramesComposedAgainPastTheBudgetEqualCachedOnes)
     auto cached = openGif(gif);
     ASSERT_TRUE(cached);
     const std::vector<QImage> expected = allFrames(*cached);
-    const std::size_t frameBytes = 12 * 9 * 4;
+    const std::size_t frameBytes = std::size_t{12} * 9 * 4;
     for (const std::size_t budget : {std::size_t{0}, frameBytes * 3, frameBytes * 13}) {
         auto picture = openGif(gif, budget);
         ASSERT_TRUE(picture);
@@ -345,7 +346,7 @@ TEST(GifFrameCache, MemoryPastTheBudgetStaysWithinAFewCanvases)
 {
     constexpr int kFrames = 60;
     const GifFile gif = randomAnimation(11, 32, 32, kFrames);
-    const std::size_t frameBytes = 32 * 32 * 4;
+    const std::size_t frameBytes = std::size_t{32} * 32 * 4;
     const std::size_t budget = frameBytes * 5;
     auto result = platform::GifImage::create(gifwriter::encode(gif), budget);
     ASSERT_EQ(result.status, ImageStatus::Ok);

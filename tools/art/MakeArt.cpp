@@ -145,7 +145,8 @@ QImage drawMascotFrame(int frame, int frameCount)
 std::vector<std::uint32_t> pixelsOf(const QImage &image)
 {
     std::vector<std::uint32_t> pixels;
-    pixels.reserve(static_cast<std::size_t>(image.width() * image.height()));
+    pixels.reserve(static_cast<std::size_t>(image.width()) *
+                   static_cast<std::size_t>(image.height()));
     for (int y = 0; y < image.height(); ++y)
         for (int x = 0; x < image.width(); ++x)
             pixels.push_back(image.pixel(x, y) & 0xFFFFFFu);

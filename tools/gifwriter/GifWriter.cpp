@@ -89,28 +89,28 @@ void putImage(GifFileType *gif, const GifImage &image)
 
 } // namespace
 
-std::vector<std::uint8_t> encode(const GifFile &file)
+std::vector<std::uint8_t> encode(const GifFile &gif)
 {
     std::vector<std::uint8_t> bytes;
     int error = 0;
-    GifFileType *gif = EGifOpen(&bytes, appendBytes, &error);
-    if (gif == nullptr)
+    GifFileType *encoder = EGifOpen(&bytes, appendBytes, &error);
+    if (encoder == nullptr)
         throw std::runtime_error("EGifOpen failed");
-    EGifSetGifVersion(gif, true);
+    EGifSetGifVersion(encoder, true);
     try {
         ColorMapObject *global =
-            file.globalPalette.empty() ? nullptr : makeColorMap(file.globalPalette);
+            gif.globalPalette.empty() ? nullptr : makeColorMap(gif.globalPalette);
         const int result =
-            EGifPutScreenDesc(gif, file.width, file.height, 8, file.backgroundIndex, global);
+            EGifPutScreenDesc(encoder, gif.width, gif.height, 8, gif.backgroundIndex, global);
         GifFreeMapObject(global);
         check(result, "screen descriptor");
-        for (const GifImage &image : file.images)
-            putImage(gif, image);
+        for (const GifImage &image : gif.images)
+            putImage(encoder, image);
     } catch (...) {
-        EGifCloseFile(gif, &error);
+        EGifCloseFile(encoder, &error);
         throw;
     }
-    check(EGifCloseFile(gif, &error), "close");
+    check(EGifCloseFile(encoder, &error), "close");
     return bytes;
 }
 
