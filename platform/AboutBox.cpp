@@ -70,9 +70,9 @@ int runAboutBox(const AboutBoxContent &content, PetWindow &owner)
 
     addLabel(dialog, content.nameLine, fromUnits(47, 9, 114, 10));
     addLabel(dialog, content.creditLine, fromUnits(47, 21, 114, 10));
-    // The usage text runs past its template box to the dialog's edge, where a CJK font of the
-    // dialog's size still fits each line on one row.
-    addLabel(dialog, content.usageText, fromUnits(34, 34, 112, 66));
+    // The usage text runs past its template box toward the dialog's edge, so each line of a CJK
+    // font of the dialog's size fits on one row; the button sits below the short last lines.
+    addLabel(dialog, content.usageText, fromUnits(34, 34, 148, 66));
 
     auto *ok = new QPushButton(QString::fromStdU16String(content.buttonLabel), &dialog);
     ok->setGeometry(fromUnits(145, 80, 35, 14));

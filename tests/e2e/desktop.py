@@ -111,6 +111,15 @@ class Desktop:
             return named.get(out.strip(), tuple(numbers))
         return tuple(numbers)
 
+    def popup_menu(self, app_class="tumbo"):
+        """The program's open popup menu: a window the window manager does not manage."""
+        for wid in self.x("xdotool", "search", "--onlyvisible", "--class", app_class).split():
+            info = self.x("xwininfo", "-id", wid)
+            if "Override Redirect State: yes" in info and \
+                    int(info.split("Height:")[1].split()[0]) > 40:
+                return Window(self, int(wid))
+        return None
+
     # Input, as a person gives it.
 
     def move_mouse(self, x, y):

@@ -32,19 +32,10 @@ class UsingThePet(TumboCase):
 
     def choose(self, item):
         """Picks the item-th entry of the open menu with the keyboard, separators skipped."""
-        wait_until(self.open_menu, what="the menu")
+        wait_until(self.desktop.popup_menu, what="the menu")
         for _ in range(item):
             self.desktop.key("Down")
         self.desktop.key("Return")
-
-    def open_menu(self):
-        """The program's popup menu on screen: a window the window manager does not manage."""
-        for wid in self.desktop.x("xdotool", "search", "--onlyvisible", "--class", "tumbo").split():
-            info = self.desktop.x("xwininfo", "-id", wid)
-            if "Override Redirect State: yes" in info and \
-                    int(info.split("Height:")[1].split()[0]) > 40:
-                return Window(self.desktop, int(wid))
-        return None
 
     def tray_icon_centre(self):
         from test_pet_on_desktop import TrayIcon
