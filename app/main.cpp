@@ -1,7 +1,9 @@
 #include "CTumboApp.h"
 #include "platform/Application.h"
+#include "window/CTumboDlg.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -27,6 +29,7 @@ int main(int argc, char **argv)
     }
 
     platform::Application application(argc, argv);
+    std::atexit(CTumboDlg::endInterruptedRun);
     CTumboApp app;
     application.onTermination([] { platform::Application::quitEventLoop(); });
     app.InitInstance();

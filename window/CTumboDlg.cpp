@@ -13,6 +13,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 
 #ifndef TUMBO_CONTACT_URL
@@ -35,15 +36,31 @@ CTumboDlg::~CTumboDlg()
         OnDestroy();
 }
 
+CTumboDlg *CTumboDlg::s_pRunning = nullptr;
+
 int CTumboDlg::DoModal()
 {
     Create();
     OnInitDialog();
     ShowAfterInit();
+    s_pRunning = this;
     platform::Application::runEventLoop();
+    s_pRunning = nullptr;
     OnDestroy();
     m_window.reset();
     return m_nResult;
+}
+
+void CTumboDlg::endInterruptedRun()
+{
+    if (s_pRunning == nullptr)
+        return;
+    // The window system is gone with the session, and the tray icon with it; the worker's
+    // pending window calls are dropped once it is asked to stop, so none reaches the display.
+    StopAnimation();
+    s_pRunning->writePositionRecord();
+    std::fflush(nullptr);
+    std::_Exit(0);
 }
 
 void CTumboDlg::EndDialog(int result)

@@ -48,6 +48,9 @@ public:
     void EndDialog(int result);
     // 0, or 1 when no picture of the catalogue could be opened.
     int exitStatus() const { return m_nExitStatus; }
+    // For an exit() from inside a run, as the toolkit makes when the X server goes away: stops
+    // the worker, saves the record and ends the process with status 0. Does nothing otherwise.
+    static void endInterruptedRun();
 
     // Creation and the steps DoModal() runs around them; the tests drive them directly.
     void Create();
@@ -113,6 +116,8 @@ private:
 
     std::unique_ptr<platform::PetWindow> m_window;
     std::unique_ptr<platform::UiCallChannel> m_channel;
+    // The dialog inside DoModal(), if any.
+    static CTumboDlg *s_pRunning;
     int m_nResult = IDCANCEL;
     int m_nExitStatus = 0;
     // The first frame shows the window, so no blank rectangle flashes before the picture.

@@ -1,6 +1,7 @@
 """The mascot on a real X11 desktop: placement, shape, window state, tray icon, ending."""
 
 import os
+import signal
 import unittest
 
 from desktop import ROOT_RGB, SCREEN, wait_until
@@ -39,13 +40,26 @@ class PlacementAndShape(TumboCase):
 
 
 class Ending(TumboCase):
-    def test_sigterm_saves_position_and_slot_and_removes_the_tray_icon(self):
+    def test_sigterm_ends_with_status_zero_and_saves_position_and_slot(self):
         self.gif("a.gif")
         self.gif("b.gif", colour=(200, 30, 30))
         self.write_record(300, 400, 1)
         self.start()
         self.wait_geometry(self.pet(), 300, 400)
         self.assertEqual(self.terminate(), 0)
+        self.assertEqual(self.read_record(), (300, 400, 1))
+
+    def test_the_x_server_going_away_ends_cleanly_and_saves_the_record(self):
+        self.gif("a.gif")
+        self.gif("b.gif", colour=(200, 30, 30))
+        self.write_record(300, 400, 1)
+        self.start()
+        self.wait_geometry(self.pet(), 300, 400)
+        os.remove(os.path.join(self.dir, "config.ini"))
+        self.desktop.xlib.close()
+        self.desktop.xlib = None
+        os.killpg(self.desktop.processes[0].pid, signal.SIGTERM)
+        self.assertEqual(self.tumbo.wait(timeout=20), 0)
         self.assertEqual(self.read_record(), (300, 400, 1))
 
     def test_without_pictures_a_blank_window_stays_centred_and_is_saved(self):
