@@ -8,6 +8,7 @@ the first shaped frame, and the time from a double click to the next picture on 
 import os
 import shutil
 import statistics
+import subprocess
 import sys
 import tempfile
 import time
@@ -64,13 +65,22 @@ def play(desktop, workdir, delay, seconds=10):
           f"resident {rss:.1f} MB")
 
 
+def frame_area(path, k):
+    """Pixels inside the window shape of frame k, as tumbo-inspect reports it."""
+    out = subprocess.run([os.path.join(os.path.dirname(TUMBO), "tumbo-inspect"), path],
+                         capture_output=True, text=True, check=True).stdout.split("\n")
+    width, height = (int(v) for v in out[0].split()[1:3])
+    frame = next(line for line in out if line.startswith(f"frame {k} "))
+    return width * height - int(frame.split()[5])
+
+
 def first_frame(desktop, workdir, expected_area, runs=5):
     times = []
     for _ in range(runs):
         start = time.monotonic()
         process = desktop.spawn([TUMBO], cwd=workdir)
         window = pet(desktop)
-        wait_until(lambda: window.shape_area() == expected_area, timeout=30, interval=0.002,
+        wait_until(lambda: window.shape_area() == expected_area, timeout=30, interval=0.001,
                    what="the first shaped frame")
         times.append((time.monotonic() - start) * 1000)
         process.terminate()
@@ -79,25 +89,24 @@ def first_frame(desktop, workdir, expected_area, runs=5):
     return times
 
 
-def switch_time(desktop, workdir, first_area, second_area, runs=5):
+def switch_time(desktop, workdir, target_area, runs=4):
+    """From a still first picture to the target's first frame on screen, after a double click."""
     times = []
-    process = desktop.spawn([TUMBO], cwd=workdir)
-    window = pet(desktop)
-    for run in range(runs):
-        wait_until(lambda: window.shape_area() in (first_area, second_area), timeout=60,
-                   what="a picture")
-        current = window.shape_area()
-        target = second_area if current == first_area else first_area
-        g = window.geometry()
-        spot = (g["x"] + g["width"] - 5, g["y"] + g["height"] - 5)
-        desktop.move_mouse(*spot)
-        start = time.monotonic()
-        desktop.x("xdotool", "click", "--repeat", "2", "--delay", "60", "1")
-        wait_until(lambda: window.shape_area() == target, timeout=60, interval=0.002,
+    for _ in range(runs):
+        with open(os.path.join(workdir, "config.ini"), "wb") as record:
+            record.write((100).to_bytes(4, "little") + (20).to_bytes(4, "little") + bytes(4))
+        process = desktop.spawn([TUMBO], cwd=workdir)
+        window = pet(desktop)
+        wait_until(lambda: window.shape_area() == 100 * 50, timeout=30, what="the still")
+        desktop.move_mouse(100 + 50, 20 + 75)
+        time.sleep(0.3)
+        desktop.x("xdotool", "click", "--repeat", "2", "--delay", "40", "1")
+        clicked = time.monotonic()
+        wait_until(lambda: window.shape_area() == target_area, timeout=60, interval=0.001,
                    what="the next picture")
-        times.append((time.monotonic() - start) * 1000 - 60)
-    process.terminate()
-    process.wait(timeout=10)
+        times.append((time.monotonic() - clicked) * 1000)
+        process.terminate()
+        process.wait(timeout=10)
     return times
 
 
@@ -115,32 +124,21 @@ def main():
             os.remove(os.path.join(workdir, name))
         sample = os.path.join(os.path.dirname(__file__), "..", "res", "sample", "mimbly.gif")
         shutil.copy(sample, workdir)
-        area = int(os.popen(f"{os.path.join(os.path.dirname(TUMBO), 'tumbo-inspect')} "
-                            f"{sample} | awk '/^frame 1 /{{print $8}}'").read() or 0)
-        if area:
-            times = first_frame(desktop, workdir, 150 * 150 - area)
-            print(f"start to first shaped frame (sample): median {statistics.median(times):.0f} ms,"
-                  f" worst {max(times):.0f} ms")
+        times = first_frame(desktop, workdir, frame_area(sample, 1))
+        print(f"start to first shaped frame (sample): median {statistics.median(times):.0f} ms, "
+              f"worst {max(times):.0f} ms")
 
-        for size, frames in ((150, 12), (1000, 60)):
+        big = os.path.join(workdir, "big.gif.tmp")
+        write_gif(big, moving_frames(1000, 1000, 60), 10)
+        for label, target in (("sample 150x150x12", sample), ("1000x1000x60", big)):
             for name in os.listdir(workdir):
-                os.remove(os.path.join(workdir, name))
-            if size == 150:
-                shutil.copy(sample, os.path.join(workdir, "a.gif"))
-            else:
-                write_gif(os.path.join(workdir, "a.gif"), moving_frames(1000, 1000, 60), 10)
-            write_gif(os.path.join(workdir, "b.gif"),
-                      [figure(size, size, KEY, (200, 40, 40), lambda x, y: y < size // 2)], 10)
-            first = None
-            process = desktop.spawn([TUMBO], cwd=workdir)
-            window = pet(desktop)
-            time.sleep(2 if size > 200 else 0.5)
-            first = window.shape_area()
-            process.terminate()
-            process.wait(timeout=10)
-            os.remove(os.path.join(workdir, "config.ini"))
-            times = switch_time(desktop, workdir, first, size * (size - size // 2), runs=4)
-            print(f"double click to next picture ({size}x{size}x{frames} <-> still): "
+                if name != "big.gif.tmp":
+                    os.remove(os.path.join(workdir, name))
+            write_gif(os.path.join(workdir, "a.gif"),
+                      [figure(100, 100, KEY, (200, 40, 40), lambda x, y: y < 50)], 10)
+            shutil.copy(target, os.path.join(workdir, "b.gif"))
+            times = switch_time(desktop, workdir, frame_area(target, 1))
+            print(f"double click to the next picture's first frame ({label}): "
                   f"median {statistics.median(times):.0f} ms, worst {max(times):.0f} ms")
     finally:
         desktop.close()
