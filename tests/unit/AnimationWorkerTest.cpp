@@ -41,15 +41,6 @@ platform::Region expectedMask(int width, int height, const std::vector<fixtures:
 
 class AnimationWorkerTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "worker_tests";
-        static char *argv[] = {name, nullptr};
-        s_app = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    static void TearDownTestSuite() { s_app.reset(); }
-
     void SetUp() override
     {
         m_channel = std::make_unique<platform::UiCallChannel>();
@@ -114,14 +105,11 @@ protected:
         return QCoreApplication::exec() == 0;
     }
 
-    static std::unique_ptr<QCoreApplication> s_app;
     TempDir m_dir;
     RecordingWindow m_window;
     std::unique_ptr<platform::UiCallChannel> m_channel;
     std::u16string m_name;
 };
-
-std::unique_ptr<QCoreApplication> AnimationWorkerTest::s_app;
 
 } // namespace
 

@@ -18,15 +18,6 @@ namespace {
 
 class UiCallChannelTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        static int argc = 1;
-        static char name[] = "call_channel_tests";
-        static char *argv[] = {name, nullptr};
-        s_app = std::make_unique<QCoreApplication>(argc, argv);
-    }
-    static void TearDownTestSuite() { s_app.reset(); }
-
     // Runs the application's event loop until `done` or until a generous safety limit, so a
     // broken channel fails the test instead of hanging it.
     static void runEventLoopUntil(const std::function<bool()> &done)
@@ -41,11 +32,8 @@ protected:
         ASSERT_EQ(QCoreApplication::exec(), 0) << "the event loop timed out";
     }
 
-    static std::unique_ptr<QCoreApplication> s_app;
     const Qt::HANDLE m_uiThread = QThread::currentThreadId();
 };
-
-std::unique_ptr<QCoreApplication> UiCallChannelTest::s_app;
 
 // Swallows the channel's wake-up, so a call stays queued and its caller waiting.
 class SocketActivationCatcher : public QObject {
