@@ -216,11 +216,7 @@ GifImage::Drawn GifImage::drawImage(std::uint32_t index, const QRect &area, ucha
 
 std::optional<std::uint32_t> GifImage::pixel(std::int32_t x, std::int32_t y)
 {
-    if (x < 0 || y < 0 || x >= m_decoder.width() || y >= m_decoder.height()) {
-        fail(ImageStatus::InvalidParameter);
-        return std::nullopt;
-    }
-    return reinterpret_cast<const std::uint32_t *>(m_active.constScanLine(y))[x];
+    return pixelOf(m_active, x, y);
 }
 
 QImage GifImage::activeFrame()

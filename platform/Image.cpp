@@ -104,4 +104,13 @@ ImageStatus Image::fail(ImageStatus status)
     return status;
 }
 
+std::optional<std::uint32_t> Image::pixelOf(const QImage &frame, std::int32_t x, std::int32_t y)
+{
+    if (x < 0 || y < 0 || x >= frame.width() || y >= frame.height()) {
+        fail(ImageStatus::InvalidParameter);
+        return std::nullopt;
+    }
+    return reinterpret_cast<const std::uint32_t *>(frame.constScanLine(y))[x];
+}
+
 } // namespace platform

@@ -68,6 +68,8 @@ protected:
     Image() = default;
     // Records a failure as the last status and returns it: failing paths read `return fail(...)`.
     ImageStatus fail(ImageStatus status);
+    // Pixel (x, y) of a composed frame; outside it, a failure and no colour.
+    std::optional<std::uint32_t> pixelOf(const QImage &frame, std::int32_t x, std::int32_t y);
 
 private:
     ImageStatus m_lastStatus = ImageStatus::Ok;

@@ -68,11 +68,7 @@ bool StillImage::selectActiveFrame(std::uint32_t index)
 
 std::optional<std::uint32_t> StillImage::pixel(std::int32_t x, std::int32_t y)
 {
-    if (x < 0 || y < 0 || x >= m_picture.width() || y >= m_picture.height()) {
-        fail(ImageStatus::InvalidParameter);
-        return std::nullopt;
-    }
-    return reinterpret_cast<const std::uint32_t *>(m_picture.constScanLine(y))[x];
+    return pixelOf(m_picture, x, y);
 }
 
 QImage StillImage::activeFrame()

@@ -1,6 +1,7 @@
 #include "animation/AnimationWorker.h"
 
 #include "AnimationFixtures.h"
+#include "EventLoop.h"
 #include "RecordingWindow.h"
 #include "TempDir.h"
 #include "platform/Image.h"
@@ -90,19 +91,6 @@ protected:
     bool serveUntilDraws(int draws)
     {
         return serveUntil([this, draws] { return m_window.count(Kind::Draw) >= draws; });
-    }
-
-    // Runs the event loop, which also delivers posted failure reports, until `done`.
-    static bool runEventLoopUntil(const std::function<bool()> &done)
-    {
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&done] {
-            if (done())
-                QCoreApplication::quit();
-        });
-        poll.start(1);
-        QTimer::singleShot(30000, [] { QCoreApplication::exit(1); });
-        return QCoreApplication::exec() == 0;
     }
 
     TempDir m_dir;

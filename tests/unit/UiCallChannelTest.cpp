@@ -1,5 +1,7 @@
 #include "platform/UiCallChannel.h"
 
+#include "EventLoop.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QThread>
@@ -18,20 +20,6 @@ namespace {
 
 class UiCallChannelTest : public ::testing::Test {
 protected:
-    // Runs the application's event loop until `done` or until a generous safety limit, so a
-    // broken channel fails the test instead of hanging it.
-    static void runEventLoopUntil(const std::function<bool()> &done)
-    {
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&done] {
-            if (done())
-                QCoreApplication::quit();
-        });
-        poll.start(1);
-        QTimer::singleShot(30000, [] { QCoreApplication::exit(1); });
-        ASSERT_EQ(QCoreApplication::exec(), 0) << "the event loop timed out";
-    }
-
     const Qt::HANDLE m_uiThread = QThread::currentThreadId();
 };
 
@@ -79,7 +67,8 @@ TEST_F(UiCallChannelTest, CallsFromAnotherThreadRunOnTheUiThreadInOrderAndReturn
         }
         finished = true;
     });
-    runEventLoopUntil([&finished] { return finished.load(); });
+    ASSERT_TRUE(runEventLoopUntil([&finished] { return finished.load(); }))
+        << "the event loop timed out";
     caller.join();
 
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
@@ -173,7 +162,8 @@ TEST_F(UiCallChannelTest, PostedWorkRunsFromTheEventLoopButNeverInsideServeUntil
     caller.join();
     EXPECT_EQ(log, (std::vector<std::string>{"called"}));
 
-    runEventLoopUntil([&log] { return log.size() == 2; });
+    ASSERT_TRUE(runEventLoopUntil([&log] { return log.size() == 2; }))
+        << "the event loop timed out";
     EXPECT_EQ(log, (std::vector<std::string>{"called", "posted"}));
 }
 
@@ -194,7 +184,7 @@ TEST_F(UiCallChannelTest, PostedWorkMayWaitForTheThreadThatPostedIt)
         workerEnded = true;
         channel.wake();
     });
-    runEventLoopUntil([&joined] { return joined; });
+    ASSERT_TRUE(runEventLoopUntil([&joined] { return joined; })) << "the event loop timed out";
     EXPECT_TRUE(joined);
 }
 
@@ -231,7 +221,8 @@ TEST_F(UiCallChannelTest, CallsWaitingWhenTheChannelIsDestroyedReturnWithoutRunn
         target->call([&ran] { ran = true; });
         returned = true;
     });
-    runEventLoopUntil([&catcher] { return catcher.seen; });
+    ASSERT_TRUE(runEventLoopUntil([&catcher] { return catcher.seen; }))
+        << "the event loop timed out";
     QCoreApplication::instance()->removeEventFilter(&catcher);
     channel.reset();
     caller.join();
