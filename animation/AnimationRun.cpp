@@ -45,7 +45,8 @@ platform::ImageStatus AnimationRun::play(const char16_t *name)
 
 platform::ImageStatus AnimationRun::open(const char16_t *name)
 {
-    platform::Image::OpenResult opened = platform::Image::open(platform::fileSystemPath(name));
+    platform::Image::OpenResult opened = platform::Image::open(
+        platform::fileSystemPath(name), [this] { return m_stop.isRequested(); });
     {
         const std::lock_guard lock(g_csState);
         g_pCurImage = opened.image.get();

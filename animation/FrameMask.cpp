@@ -15,10 +15,20 @@ struct Run {
     friend bool operator==(const Run &, const Run &) = default;
 };
 
+using StopCheck = std::function<bool()>;
+
+// Limits of one mask build: the stop asked between rows and the rectangles it may take.
+struct BuildLimits {
+    const StopCheck &stopRequested;
+    std::size_t maxRects;
+};
+
 // Collects the runs of non-key pixels row by row. Rows with the same runs as the row above extend
-// that band downwards instead of adding rectangles, which keeps window shapes small.
+// that band downwards instead of adding rectangles, which keeps window shapes small. None when a
+// stop was asked.
 template<typename IsKey>
-FrameMask maskFromRuns(const QImage &frame, int width, int height, IsKey isKey)
+std::optional<FrameMask> maskFromRuns(const QImage &frame, int width, int height,
+                                      const BuildLimits &limits, IsKey isKey)
 {
     std::vector<platform::Rect> rects;
     std::vector<Run> band;
@@ -26,6 +36,8 @@ FrameMask maskFromRuns(const QImage &frame, int width, int height, IsKey isKey)
     std::size_t bandStart = 0;
     int bandBottom = -1;
     for (int y = 0; y < height; ++y) {
+        if (limits.stopRequested && limits.stopRequested())
+            return std::nullopt;
         const auto *pixels = reinterpret_cast<const std::uint32_t *>(frame.constScanLine(y));
         row.clear();
         int x = 0;
@@ -45,6 +57,8 @@ FrameMask maskFromRuns(const QImage &frame, int width, int height, IsKey isKey)
                 rects[i].bottom = y + 1;
         } else {
             bandStart = rects.size();
+            if (rects.size() + row.size() > limits.maxRects)
+                return platform::Region::rectangle(0, 0, width, height);
             for (const Run &run : row)
                 rects.push_back({run.left, y, run.right, y + 1});
             std::swap(band, row);
@@ -54,34 +68,37 @@ FrameMask maskFromRuns(const QImage &frame, int width, int height, IsKey isKey)
     return platform::Region::fromRects(rects);
 }
 
-FrameMask buildMask(const QImage &frame, int width, int height, std::uint32_t keyColour)
+std::optional<FrameMask> buildMask(const QImage &frame, int width, int height,
+                                   std::uint32_t keyColour, const BuildLimits &limits)
 {
     width = std::min(width, frame.width());
     height = std::min(height, frame.height());
     if (width <= 0 || height <= 0)
-        return {};
+        return FrameMask{};
     const QImage::Format format = frame.format();
     if (format == QImage::Format_ARGB32 || format == QImage::Format_RGB32 ||
         (format == QImage::Format_ARGB32_Premultiplied &&
          (keyColour >> 24 == 0 || keyColour >> 24 == 0xFF))) {
         // Stored values equal the straight colour here: opaque pixels are the same both ways and
         // every transparent pixel is 0.
-        return maskFromRuns(frame, width, height,
+        return maskFromRuns(frame, width, height, limits,
                             [keyColour](std::uint32_t pixel) { return pixel == keyColour; });
     }
     if (format == QImage::Format_ARGB32_Premultiplied) {
-        return maskFromRuns(frame, width, height, [keyColour](std::uint32_t pixel) {
+        return maskFromRuns(frame, width, height, limits, [keyColour](std::uint32_t pixel) {
             return (pixel >> 24) == (keyColour >> 24) && qUnpremultiply(pixel) == keyColour;
         });
     }
-    return buildMask(frame.convertToFormat(QImage::Format_ARGB32), width, height, keyColour);
+    return buildMask(frame.convertToFormat(QImage::Format_ARGB32), width, height, keyColour,
+                     limits);
 }
 
 } // namespace
 
-FrameMask buildFrameMask(const QImage &frame, std::uint32_t keyColour)
+FrameMask buildFrameMask(const QImage &frame, std::uint32_t keyColour, std::size_t maxRects)
 {
-    return buildMask(frame, frame.width(), frame.height(), keyColour);
+    const StopCheck never;
+    return *buildMask(frame, frame.width(), frame.height(), keyColour, {never, maxRects});
 }
 
 std::optional<std::vector<FrameMask>> buildFrameMasks(FrameSet &frames,
@@ -91,6 +108,7 @@ std::optional<std::vector<FrameMask>> buildFrameMasks(FrameSet &frames,
     const int height = static_cast<int>(std::min<std::uint32_t>(frames.height(), INT32_MAX));
     std::vector<FrameMask> masks;
     masks.reserve(frames.frameCount());
+    std::size_t rectsLeft = kMaxPictureMaskRects;
     for (std::uint32_t i = 0; i < frames.frameCount(); ++i) {
         if (stopRequested && stopRequested())
             return std::nullopt;
@@ -100,7 +118,13 @@ std::optional<std::vector<FrameMask>> buildFrameMasks(FrameSet &frames,
         }
         // A frame that cannot be selected leaves the previous one active; its shape is used.
         frames.image().selectActiveFrame(i);
-        masks.push_back(buildMask(frames.image().activeFrame(), width, height, frames.keyColour()));
+        std::optional<FrameMask> mask =
+            buildMask(frames.image().activeFrame(), width, height, frames.keyColour(),
+                      {stopRequested, std::min(kMaxMaskRects, rectsLeft)});
+        if (!mask)
+            return std::nullopt;
+        rectsLeft -= std::min(rectsLeft, static_cast<std::size_t>(mask->rectCount()));
+        masks.push_back(std::move(*mask));
     }
     return masks;
 }

@@ -14,6 +14,10 @@ constexpr const char *kUsage =
     "that stays on top: drag it with the left button, double-click for the next picture,\n"
     "right-click for the menu. Position and picture are kept in ./config.ini.\n";
 
+// Exit statuses besides 0 and the 1 of a catalogue where no picture opens.
+constexpr int kExitUsage = 2;
+constexpr int kExitNoDisplay = 3;
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -25,13 +29,18 @@ int main(int argc, char **argv)
         }
         const bool help = std::strcmp(argv[1], "--help") == 0;
         std::fputs(kUsage, help ? stdout : stderr);
-        return help ? 0 : 2;
+        return help ? 0 : kExitUsage;
     }
 
+    if (const auto problem = platform::Application::displayProblem()) {
+        std::fprintf(stderr, "tumbo: %s\n", problem->c_str());
+        return kExitNoDisplay;
+    }
     platform::Application application(argc, argv);
     std::atexit(CTumboDlg::endInterruptedRun);
     CTumboApp app;
     application.onTermination([] { platform::Application::quitEventLoop(); });
+    application.onSessionCheckpoint([] { CTumboDlg::checkpointRun(); });
     app.InitInstance();
     return app.exitStatus();
 }

@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
+#include <sys/stat.h>
+#include <system_error>
 #include <unistd.h>
 
 namespace {
@@ -53,6 +55,38 @@ std::filesystem::path temporarySibling(const std::filesystem::path &file)
     return file.parent_path() / name;
 }
 
+// The file a chain of symbolic links ends at, existing or not, so that replacing the record keeps
+// the user's link. Gives up after as many links as the kernel follows.
+std::filesystem::path followLinks(std::filesystem::path file)
+{
+    constexpr int kMaxLinks = 40;
+    for (int i = 0; i < kMaxLinks; ++i) {
+        std::error_code error;
+        if (!std::filesystem::is_symlink(std::filesystem::symlink_status(file, error)))
+            return file;
+        const std::filesystem::path link = std::filesystem::read_symlink(file, error);
+        if (error)
+            return file;
+        file = link.is_absolute() ? link : file.parent_path() / link;
+    }
+    return file;
+}
+
+// When the folder takes no new file but the record itself is writable, it is overwritten where it
+// stands: not atomic, but the position is kept.
+bool writeInPlace(const std::filesystem::path &file, const std::vector<std::uint8_t> &bytes)
+{
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    const bool written = regular && ::ftruncate(fd, 0) == 0 && writeAll(fd, bytes) &&
+                         ::fsync(fd) == 0;
+    const bool closed = ::close(fd) == 0;
+    return written && closed;
+}
+
 } // namespace
 
 std::vector<std::uint8_t> PositionRecord::toStoredBytes() const
@@ -88,9 +122,15 @@ std::optional<PositionRecord> PositionRecord::fromStoredBytes(std::span<const st
 
 std::optional<PositionRecord> PositionRecord::read(const std::filesystem::path &file)
 {
-    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking and regular files only, so a FIFO in the record's place cannot hold the start.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return std::nullopt;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
     // Twelve record bytes take at most 24 file bytes.
     std::array<std::uint8_t, 2 * kRecordSize> buffer{};
     std::size_t got = 0;
@@ -108,13 +148,19 @@ std::optional<PositionRecord> PositionRecord::read(const std::filesystem::path &
 
 bool PositionRecord::write(const std::filesystem::path &file) const
 {
-    const auto temporary = temporarySibling(file);
+    const std::filesystem::path target = followLinks(file);
+    const std::vector<std::uint8_t> bytes = toStoredBytes();
+    const auto temporary = temporarySibling(target);
     const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
+    if (fd < 0) {
+        // Only a folder that refuses new files; on a full disk, truncating would lose the record.
+        if (errno == EACCES || errno == EPERM)
+            return writeInPlace(target, bytes);
         return false;
-    const bool written = writeAll(fd, toStoredBytes()) && ::fsync(fd) == 0;
+    }
+    const bool written = writeAll(fd, bytes) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
-    if (!written || !closed || ::rename(temporary.c_str(), file.c_str()) != 0) {
+    if (!written || !closed || ::rename(temporary.c_str(), target.c_str()) != 0) {
         ::unlink(temporary.c_str());
         return false;
     }

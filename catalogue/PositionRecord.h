@@ -22,11 +22,14 @@ struct PositionRecord {
     // A 0x1A byte is data: ending the read there would forget every x of 26 or y of 282.
     static std::optional<PositionRecord> fromStoredBytes(std::span<const std::uint8_t> bytes);
 
-    // Reads the record from `file`; none when it is missing, unreadable or short.
+    // Reads the record from `file`; none when it is missing, unreadable, short or not a regular
+    // file (a FIFO is never waited on).
     static std::optional<PositionRecord> read(const std::filesystem::path &file);
 
     // Replaces `file` with this record atomically: a crash or a full disk leaves either the old
-    // record or the new one, never a truncated file. Returns false, changing nothing, on failure.
+    // record or the new one, never a truncated file. A symbolic link is followed and its target
+    // replaced, so the link stays. Where the folder takes no new file, a writable existing record
+    // is overwritten in place. Returns false on failure.
     bool write(const std::filesystem::path &file) const;
 
     friend bool operator==(const PositionRecord &, const PositionRecord &) = default;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace platform {
 namespace {
@@ -65,9 +66,6 @@ public:
         action.sa_flags = SA_RESTART;
         for (const int sig : {SIGTERM, SIGINT, SIGHUP})
             sigaction(sig, &action, nullptr);
-        // A session manager ending the session first asks every program to commit its data.
-        QObject::connect(&app, &QGuiApplication::commitDataRequest, &app,
-                         [handler](QSessionManager &) { handler(); });
     }
 
     QApplication app;
@@ -83,6 +81,30 @@ Application::~Application() = default;
 void Application::onTermination(const std::function<void()> &handler)
 {
     m_impl->watchSignals(handler);
+}
+
+void Application::onSessionCheckpoint(const std::function<void()> &handler)
+{
+    // Asked before the session ends and at every checkpoint alike, so it must not end the program.
+    QObject::connect(&m_impl->app, &QGuiApplication::commitDataRequest, &m_impl->app,
+                     [handler](QSessionManager &) { handler(); });
+}
+
+std::optional<std::string> Application::displayProblem()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    // Without a choice of the user's, the program runs on X11, under Wayland too.
+    if (!platform.isEmpty() && !platform.startsWith("xcb"))
+        return std::nullopt;
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty())
+        return std::string("cannot connect to the X display: DISPLAY is not set");
+    xcb_connection_t *connection = xcb_connect(display.constData(), nullptr);
+    const bool failed = xcb_connection_has_error(connection) != 0;
+    xcb_disconnect(connection);
+    if (failed)
+        return "cannot connect to the X display '" + display.toStdString() + "'";
+    return std::nullopt;
 }
 
 void Application::runEventLoop()

@@ -2,6 +2,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace platform {
 
@@ -16,9 +18,19 @@ public:
     Application(const Application &) = delete;
     Application &operator=(const Application &) = delete;
 
-    // Calls `handler` from the event loop on SIGTERM, SIGINT or SIGHUP, and when the session
-    // ends, so the program ends through its ordinary exit path.
+    // Why the toolkit could not reach its X display (no DISPLAY, or a display that refuses the
+    // connection), as one line for stderr; none when it can, or when another platform was chosen.
+    // Asked before an Application exists, since the toolkit aborts the process on that failure.
+    static std::optional<std::string> displayProblem();
+
+    // Calls `handler` from the event loop on SIGTERM, SIGINT or SIGHUP, so the program ends
+    // through its ordinary exit path. The session's end reaches the program as a close of its
+    // window.
     void onTermination(const std::function<void()> &handler);
+
+    // Calls `handler` when the session manager asks programs to save their state; the session,
+    // and the program, go on afterwards.
+    void onSessionCheckpoint(const std::function<void()> &handler);
 
     // Runs the event loop until quitEventLoop().
     static void runEventLoop();

@@ -64,23 +64,30 @@ GifDisposal disposalOf(int mode)
     }
 }
 
+// Sub-blocks walked between two stop checks: about a megabyte of file.
+constexpr unsigned kBlocksPerStopCheck = 4096;
+
 // Walks the data sub-blocks of the image just read without decoding them.
-bool skipImageData(GifFileType *gif)
+bool skipImageData(GifFileType *gif, const StopCheck &stopped)
 {
     int codeSize = 0;
     GifByteType *block = nullptr;
     if (DGifGetCode(gif, &codeSize, &block) == GIF_ERROR)
         return false;
-    while (block != nullptr) {
+    for (unsigned walked = 1; block != nullptr; ++walked) {
+        if (walked % kBlocksPerStopCheck == 0 && stopRequested(stopped))
+            return false;
         if (DGifGetCodeNext(gif, &block) == GIF_ERROR)
             return false;
     }
     return true;
 }
 
-bool skipExtensionData(GifFileType *gif, GifByteType *block)
+bool skipExtensionData(GifFileType *gif, GifByteType *block, const StopCheck &stopped)
 {
-    while (block != nullptr) {
+    for (unsigned walked = 1; block != nullptr; ++walked) {
+        if (walked % kBlocksPerStopCheck == 0 && stopRequested(stopped))
+            return false;
         if (DGifGetExtensionNext(gif, &block) == GIF_ERROR)
             return false;
     }
@@ -119,14 +126,14 @@ int interlacedRow(int index, int height)
 
 } // namespace
 
-std::optional<GifDecoder> GifDecoder::scan(std::span<const std::uint8_t> file)
+std::optional<GifDecoder> GifDecoder::scan(std::span<const std::uint8_t> file, StopCheck stopped)
 {
     Source source{file, {}, 0};
     GifHandle gif = openSource(source);
     if (!gif)
         return std::nullopt;
 
-    GifDecoder decoder(file);
+    GifDecoder decoder(file, std::move(stopped));
     decoder.m_width = gif->SWidth;
     decoder.m_height = gif->SHeight;
     decoder.m_headerEnd = source.position;
@@ -134,6 +141,8 @@ std::optional<GifDecoder> GifDecoder::scan(std::span<const std::uint8_t> file)
     GraphicsControlBlock pending{};
     bool hasPending = false;
     for (;;) {
+        if (stopRequested(decoder.m_stopped))
+            return std::nullopt;
         GifRecordType type = UNDEFINED_RECORD_TYPE;
         if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR || type == TERMINATE_RECORD_TYPE)
             break;
@@ -155,7 +164,7 @@ std::optional<GifDecoder> GifDecoder::scan(std::span<const std::uint8_t> file)
             }
             hasPending = false;
             decoder.m_frames.push_back(frame);
-            if (!skipImageData(gif.get()))
+            if (!skipImageData(gif.get(), decoder.m_stopped))
                 break;
         } else if (type == EXTENSION_RECORD_TYPE) {
             int code = 0;
@@ -169,47 +178,52 @@ std::optional<GifDecoder> GifDecoder::scan(std::span<const std::uint8_t> file)
                 hasPending = true;
                 decoder.m_hasControlBlocks = true;
             }
-            if (!skipExtensionData(gif.get(), block))
+            if (!skipExtensionData(gif.get(), block, decoder.m_stopped))
                 break;
         } else {
             break;
         }
     }
+    // A walk cut short by a stop looks like damage; it must not pass for the file's real end.
+    if (stopRequested(decoder.m_stopped))
+        return std::nullopt;
     return decoder;
 }
 
-bool GifDecoder::decodeFrame(std::size_t index, GifPalette &palette, int rowLimit,
-                             const RowSink &sink) const
+GifDecoder::Decoded GifDecoder::decodeFrame(std::size_t index, GifPalette &palette, int rowLimit,
+                                            const RowSink &sink) const
 {
     palette.fill(0xFF000000u);
     if (index >= m_frames.size())
-        return false;
+        return Decoded::Broken;
     const GifFrameRecord &frame = m_frames[index];
     Source source{m_file.first(m_headerEnd), m_file.subspan(frame.offset), 0};
     GifHandle gif = openSource(source);
     if (!gif)
-        return false;
+        return Decoded::Broken;
     GifRecordType type = UNDEFINED_RECORD_TYPE;
     if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR || type != IMAGE_DESC_RECORD_TYPE ||
         DGifGetImageHeader(gif.get()) == GIF_ERROR)
-        return false;
+        return Decoded::Broken;
     fillPalette(gif->Image.ColorMap != nullptr ? gif->Image.ColorMap : gif->SColorMap, palette);
 
     const int width = gif->Image.Width;
     const int height = gif->Image.Height;
     if (width <= 0 || height <= 0)
-        return true;
+        return Decoded::Complete;
     std::vector<GifPixelType> line(static_cast<std::size_t>(width));
     for (int i = 0; i < height; ++i) {
+        if (stopRequested(m_stopped))
+            return Decoded::Stopped;
         const int row = gif->Image.Interlace ? interlacedRow(i, height) : i;
         if (!gif->Image.Interlace && row >= rowLimit)
-            return true;
+            return Decoded::Complete;
         if (DGifGetLine(gif.get(), line.data(), width) == GIF_ERROR)
-            return false;
+            return Decoded::Broken;
         if (row < rowLimit)
             sink(row, line.data());
     }
-    return true;
+    return Decoded::Complete;
 }
 
 } // namespace platform

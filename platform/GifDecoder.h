@@ -1,11 +1,14 @@
 #pragma once
 
+#include "StopCheck.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <span>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -41,8 +44,10 @@ using GifPalette = std::array<std::uint32_t, 256>;
 class GifDecoder {
 public:
     // Reads the records of `file`, which must outlive the decoder. None when `file` does not
-    // start with a readable GIF header and screen descriptor.
-    static std::optional<GifDecoder> scan(std::span<const std::uint8_t> file);
+    // start with a readable GIF header and screen descriptor, or when `stopped` said yes. The
+    // decoder keeps `stopped` and asks it between rows of every later decode.
+    static std::optional<GifDecoder> scan(std::span<const std::uint8_t> file,
+                                          StopCheck stopped = {});
 
     int width() const { return m_width; }
     int height() const { return m_height; }
@@ -55,17 +60,21 @@ public:
 
     // Decodes the pixel data of frame `index` into `palette` and one call of `sink` per complete
     // row, in file order (interlaced images come in their four passes). Rows at or below
-    // `rowLimit` are not needed; a non-interlaced image stops decoding there. Returns false when
-    // the data broke off or was corrupt before every needed row was delivered.
-    bool decodeFrame(std::size_t index, GifPalette &palette, int rowLimit,
-                     const RowSink &sink) const;
+    // `rowLimit` are not needed; a non-interlaced image stops decoding there. Broken when the
+    // data broke off or was corrupt before every needed row was delivered; Stopped when the stop
+    // check said yes between two rows.
+    enum class Decoded { Complete, Broken, Stopped };
+    Decoded decodeFrame(std::size_t index, GifPalette &palette, int rowLimit,
+                        const RowSink &sink) const;
 
 private:
-    explicit GifDecoder(std::span<const std::uint8_t> file)
+    GifDecoder(std::span<const std::uint8_t> file, StopCheck stopped)
         : m_file(file)
+        , m_stopped(std::move(stopped))
     {}
 
     std::span<const std::uint8_t> m_file;
+    StopCheck m_stopped;
     std::size_t m_headerEnd = 0; // end of the screen descriptor and global colour table
     int m_width = 0;
     int m_height = 0;

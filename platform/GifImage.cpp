@@ -26,9 +26,12 @@ std::uint32_t *pixelRow(uchar *bits, qsizetype stride, int y)
 
 } // namespace
 
-Image::OpenResult GifImage::create(std::vector<std::uint8_t> bytes, std::size_t cacheBudget)
+Image::OpenResult GifImage::create(std::vector<std::uint8_t> bytes, std::size_t cacheBudget,
+                                   StopCheck stopped)
 {
-    std::optional<GifDecoder> decoder = GifDecoder::scan(bytes);
+    std::optional<GifDecoder> decoder = GifDecoder::scan(bytes, stopped);
+    if (stopRequested(stopped))
+        return {nullptr, ImageStatus::Aborted};
     if (!decoder || decoder->frames().empty() || decoder->width() <= 0 || decoder->height() <= 0)
         return {nullptr, ImageStatus::UnknownImageFormat};
     const std::uint64_t frameBytes = std::uint64_t{static_cast<std::uint32_t>(decoder->width())} *
@@ -90,9 +93,9 @@ bool GifImage::selectActiveFrame(std::uint32_t index)
             m_restartCanvas = m_canvas;
             m_restartSaved = m_saved;
         }
-        if (!composeNext()) {
+        if (const ImageStatus status = composeNext(); status != ImageStatus::Ok) {
             rewindToRestartPoint();
-            fail(ImageStatus::OutOfMemory);
+            fail(status);
             return false;
         }
         if (keep) {
@@ -122,7 +125,7 @@ void GifImage::rewindToRestartPoint()
     }
 }
 
-bool GifImage::composeNext()
+ImageStatus GifImage::composeNext()
 {
     const int width = m_decoder.width();
     const int height = m_decoder.height();
@@ -135,12 +138,16 @@ bool GifImage::composeNext()
     if (area == QRect(0, 0, width, height) && frame.transparentIndex < 0 &&
         frame.disposal != GifDisposal::Previous) {
         QImage fresh(width, height, QImage::Format_ARGB32_Premultiplied);
-        if (!fresh.isNull() &&
-            drawImage(m_next, area, fresh.bits(), fresh.bytesPerLine()) == Drawn::Complete) {
-            m_canvas = std::move(fresh);
-            m_saved = QImage();
-            ++m_next;
-            return true;
+        if (!fresh.isNull()) {
+            const Drawn drawn = drawImage(m_next, area, fresh.bits(), fresh.bytesPerLine());
+            if (drawn == Drawn::Stopped)
+                return ImageStatus::Aborted;
+            if (drawn == Drawn::Complete) {
+                m_canvas = std::move(fresh);
+                m_saved = QImage();
+                ++m_next;
+                return ImageStatus::Ok;
+            }
         }
     }
 
@@ -149,14 +156,14 @@ bool GifImage::composeNext()
     if (work.isNull()) {
         work = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
         if (work.isNull())
-            return false;
+            return ImageStatus::OutOfMemory;
         work.fill(0u);
     }
     // Writing through bits() copies the pixels while a cached frame or a drawn snapshot still
     // shares them, so neither ever changes under its holder.
     uchar *bits = work.bits();
     if (bits == nullptr)
-        return false;
+        return ImageStatus::OutOfMemory;
     const qsizetype stride = work.bytesPerLine();
 
     if (m_next > 0) {
@@ -177,13 +184,14 @@ bool GifImage::composeNext()
     if (frame.disposal == GifDisposal::Previous && !area.isEmpty()) {
         saved = work.copy(area);
         if (saved.isNull())
-            return false;
+            return ImageStatus::OutOfMemory;
     }
-    drawImage(m_next, area, bits, stride);
+    if (drawImage(m_next, area, bits, stride) == Drawn::Stopped)
+        return ImageStatus::Aborted;
     m_canvas = std::move(work);
     m_saved = std::move(saved);
     ++m_next;
-    return true;
+    return ImageStatus::Ok;
 }
 
 GifImage::Drawn GifImage::drawImage(std::uint32_t index, const QRect &area, uchar *bits,
@@ -197,7 +205,7 @@ GifImage::Drawn GifImage::drawImage(std::uint32_t index, const QRect &area, ucha
     const int count = area.width();
     GifPalette palette{};
     // A frame whose data breaks keeps the rows decoded before the break; see GifDecoder.
-    const bool complete = m_decoder.decodeFrame(
+    const GifDecoder::Decoded decoded = m_decoder.decodeFrame(
         index, palette, m_decoder.height() - frame.top, [&](int row, const std::uint8_t *indices) {
             std::uint32_t *out = pixelRow(bits, stride, frame.top + row) + area.left();
             const std::uint8_t *in = indices + skip;
@@ -211,7 +219,15 @@ GifImage::Drawn GifImage::drawImage(std::uint32_t index, const QRect &area, ucha
                     out[x] = palette[in[x]];
             }
         });
-    return complete ? Drawn::Complete : Drawn::Partly;
+    switch (decoded) {
+    case GifDecoder::Decoded::Complete:
+        return Drawn::Complete;
+    case GifDecoder::Decoded::Stopped:
+        return Drawn::Stopped;
+    case GifDecoder::Decoded::Broken:
+        break;
+    }
+    return Drawn::Partly;
 }
 
 std::optional<std::uint32_t> GifImage::pixel(std::int32_t x, std::int32_t y)

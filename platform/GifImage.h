@@ -21,9 +21,10 @@ namespace platform {
 class GifImage final : public Image {
 public:
     // `bytes` must hold a GIF file. Fails with UnknownImageFormat when it has no frame or an empty
-    // canvas, and with OutOfMemory when one frame would exceed kMaxFrameBytes.
+    // canvas, with OutOfMemory when one frame would exceed kMaxFrameBytes, and with Aborted when
+    // `stopped` said yes; every later frame selection asks it between rows too.
     static OpenResult create(std::vector<std::uint8_t> bytes,
-                             std::size_t cacheBudget = kFrameCacheBudget);
+                             std::size_t cacheBudget = kFrameCacheBudget, StopCheck stopped = {});
 
     std::uint32_t width() override;
     std::uint32_t height() override;
@@ -41,9 +42,10 @@ public:
 private:
     GifImage(std::vector<std::uint8_t> bytes, GifDecoder decoder, std::size_t cacheBudget);
 
-    // Composes frame m_next onto the cursor's canvas and moves the cursor past it.
-    bool composeNext();
-    enum class Drawn { Complete, Partly };
+    // Composes frame m_next onto the cursor's canvas and moves the cursor past it. On failure the
+    // cursor must be rewound.
+    ImageStatus composeNext();
+    enum class Drawn { Complete, Partly, Stopped };
     // Decodes image `index` into the `area` of the canvas it covers.
     Drawn drawImage(std::uint32_t index, const QRect &area, uchar *bits, qsizetype stride) const;
     void rewindToRestartPoint();

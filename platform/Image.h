@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ImageStatus.h"
+#include "StopCheck.h"
 
 #include <QImage>
 
@@ -25,6 +26,10 @@ public:
     static constexpr std::uint64_t kMaxFrameBytes = 256u << 20;
     // Composed frames are kept while they fit this budget; past it they are composed again.
     static constexpr std::size_t kFrameCacheBudget = 64u << 20;
+    // A larger file is refused unread. A mascot's GIF is a few megabytes, and the file's bytes stay
+    // in memory while it plays (frames are decoded from them on demand), so this bounds what one
+    // picture can hold and keeps reading it to a fraction of a second.
+    static constexpr std::uint64_t kMaxFileBytes = 64u << 20;
 
     struct OpenResult {
         std::unique_ptr<Image> image; // null unless status is Ok
@@ -32,9 +37,13 @@ public:
     };
 
     // Opens a GIF (or a PNG, JPEG or BMP under any name, as one frame). Frame 0 is active.
-    static OpenResult open(const std::filesystem::path &file);
+    // Only a regular file is read, and only after its first bytes show a picture's signature:
+    // a FIFO, a device or a huge file of anything else fails at once. `stopped` is asked while
+    // the file is read and decoded, and later whenever a frame is decoded; when it says yes the
+    // call fails with Aborted.
+    static OpenResult open(const std::filesystem::path &file, StopCheck stopped = {});
     // The same from bytes already in memory.
-    static OpenResult fromBytes(std::vector<std::uint8_t> bytes);
+    static OpenResult fromBytes(std::vector<std::uint8_t> bytes, StopCheck stopped = {});
 
     virtual ~Image();
 

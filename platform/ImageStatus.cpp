@@ -13,8 +13,12 @@ const char *describe(ImageStatus status)
         return "invalid request";
     case ImageStatus::OutOfMemory:
         return "too large for memory";
+    case ImageStatus::Aborted:
+        return "stopped";
     case ImageStatus::FileNotFound:
         return "no such file";
+    case ImageStatus::ValueOverflow:
+        return "file too large";
     case ImageStatus::AccessDenied:
         return "cannot be read";
     case ImageStatus::UnknownImageFormat:

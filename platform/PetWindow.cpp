@@ -195,6 +195,13 @@ Rect PetWindow::windowRect() const
 
 bool PetWindow::setShape(const Region &shape)
 {
+    // A shape too long for one request would cost the connection; the whole rectangle shows the
+    // frame instead, as when a shape cannot be made at all.
+    const std::optional<std::size_t> limit = x11::maxShapeRectangles();
+    if (limit && static_cast<std::size_t>(shape.rectCount()) > *limit) {
+        m_widget->setMask(QRegion(m_widget->rect()));
+        return true;
+    }
     m_widget->setMask(shape.isEmpty() ? kNothingVisible : shape.toQRegion());
     return true;
 }

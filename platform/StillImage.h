@@ -14,8 +14,9 @@ namespace platform {
 class StillImage final : public Image {
 public:
     // Fails with UnknownImageFormat for content that is none of the three formats or does not
-    // decode, and with OutOfMemory when the picture would exceed kMaxFrameBytes.
-    static OpenResult create(std::span<const std::uint8_t> bytes);
+    // decode, with OutOfMemory when the picture would exceed kMaxFrameBytes, and with Aborted
+    // when `stopped` said yes while it was decoded.
+    static OpenResult create(std::span<const std::uint8_t> bytes, const StopCheck &stopped = {});
 
     std::uint32_t width() override;
     std::uint32_t height() override;

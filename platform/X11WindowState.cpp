@@ -100,6 +100,18 @@ bool isX11()
     return connection() != nullptr;
 }
 
+std::optional<std::size_t> maxShapeRectangles()
+{
+    xcb_connection_t *conn = connection();
+    if (conn == nullptr)
+        return std::nullopt;
+    // In four-byte units, already raised by BIG-REQUESTS where the server has it. A shape request
+    // is 16 bytes of header (20 with the big-request length) and 8 bytes a rectangle.
+    const std::size_t maxBytes = std::size_t{xcb_get_maximum_request_length(conn)} * 4u;
+    constexpr std::size_t kHeaderBytes = 20;
+    return maxBytes > kHeaderBytes ? (maxBytes - kHeaderBytes) / 8u : 0u;
+}
+
 void skipTaskbarAndPager(QWindow *window)
 {
     sendState(window, kAdd, {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});

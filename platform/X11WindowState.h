@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <optional>
+
 class QWindow;
 
 namespace platform {
@@ -15,6 +18,10 @@ void skipTaskbarAndPager(QWindow *window);
 void setAbove(QWindow *window, bool above);
 
 bool isX11();
+
+// The most rectangles one window shape request can carry on this display; none off X11. A
+// longer request would make the X server drop the connection.
+std::optional<std::size_t> maxShapeRectangles();
 
 } // namespace x11
 } // namespace platform

@@ -58,9 +58,20 @@ void CTumboDlg::endInterruptedRun()
     // The window system is gone with the session, and the tray icon with it; the worker's
     // pending window calls are dropped once it is asked to stop, so none reaches the display.
     StopAnimation();
-    s_pRunning->writePositionRecord();
+    s_pRunning->writePositionRecordIfPlayed();
     std::fflush(nullptr);
     std::_Exit(0);
+}
+
+void CTumboDlg::checkpointRun()
+{
+    if (s_pRunning != nullptr)
+        s_pRunning->OnSessionCheckpoint();
+}
+
+void CTumboDlg::OnSessionCheckpoint()
+{
+    writePositionRecordIfPlayed();
 }
 
 void CTumboDlg::EndDialog(int result)
@@ -120,8 +131,14 @@ void CTumboDlg::ShowAfterInit()
 void CTumboDlg::OnDestroy()
 {
     StopAnimation();
-    writePositionRecord();
+    writePositionRecordIfPlayed();
     m_nid.remove();
+}
+
+void CTumboDlg::writePositionRecordIfPlayed()
+{
+    if (m_bPlayed)
+        writePositionRecord();
 }
 
 void CTumboDlg::writePositionRecord()
@@ -356,7 +373,8 @@ void CTumboDlg::setForegroundWindow()
 bool CTumboDlg::setWindowRgn(const platform::Region &shape)
 {
     const bool accepted = m_window->setShape(shape);
-    m_nFailedInRow = 0;
+    m_failedSlots.reset();
+    m_bPlayed = true;
     if (m_bShowOnFirstFrame) {
         m_bShowOnFirstFrame = false;
         m_window->show(platform::Activation::Activate);
@@ -372,7 +390,8 @@ void CTumboDlg::drawFrame(const QImage &frame)
 void CTumboDlg::animationFailed(const std::u16string &name, platform::ImageStatus status)
 {
     StopAnimation();
-    if (++m_nFailedInRow >= filledSlotCount()) {
+    m_failedSlots.set(static_cast<std::size_t>(m_nCurPicture));
+    if (static_cast<int>(m_failedSlots.count()) >= filledSlotCount()) {
         std::fprintf(stderr, "tumbo: cannot open '%s': %s\n",
                      QString::fromStdU16String(name).toLocal8Bit().constData(),
                      platform::describe(status));

@@ -7,6 +7,7 @@
 
 #include <QIcon>
 
+#include <bitset>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -51,12 +52,16 @@ public:
     // For an exit() from inside a run, as the toolkit makes when the X server goes away: stops
     // the worker, saves the record and ends the process with status 0. Does nothing otherwise.
     static void endInterruptedRun();
+    // For a session manager's checkpoint: OnSessionCheckpoint() of the running dialog, if any.
+    static void checkpointRun();
 
     // Creation and the steps DoModal() runs around them; the tests drive them directly.
     void Create();
     bool OnInitDialog();
     void ShowAfterInit();
     void OnDestroy();
+    // Saves the record as the exit would, and goes on running.
+    void OnSessionCheckpoint();
 
     // Window messages.
     void OnPaint(platform::FramePainter &painter) override;
@@ -111,6 +116,9 @@ public:
 
 private:
     void writePositionRecord();
+    // The exit paths save the record only once a picture has played: before that, the window's
+    // position is the blank box's, and writing it would lose the position saved last time.
+    void writePositionRecordIfPlayed();
     bool startSlot(int slot);
     int filledSlotCount() const;
 
@@ -122,5 +130,9 @@ private:
     int m_nExitStatus = 0;
     // The first frame shows the window, so no blank rectangle flashes before the picture.
     bool m_bShowOnFirstFrame = false;
-    int m_nFailedInRow = 0;
+    // Slots that failed to open since a frame was last shown; when every filled slot has, none
+    // can play and the program ends.
+    std::bitset<kGifSlotCount> m_failedSlots;
+    // A frame of some picture has been shown in this run.
+    bool m_bPlayed = false;
 };

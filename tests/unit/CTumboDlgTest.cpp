@@ -152,8 +152,10 @@ TEST_F(PetWindowTest, TopmostTogglesBackAndForthWithoutMovingTheWindow)
     EXPECT_EQ(r.bottom, 200);
 }
 
-TEST_F(PetWindowTest, WithoutPicturesTheBlankWindowIsSavedOnDestroy)
+TEST_F(PetWindowTest, WithoutPicturesTheSavedRecordIsLeftAsItWas)
 {
+    const PositionRecord saved{333, 444, 1};
+    ASSERT_TRUE(saved.write(kPositionFileName));
     CTumboDlg dlg;
     dlg.Create();
     EXPECT_TRUE(dlg.OnInitDialog());
@@ -165,11 +167,13 @@ TEST_F(PetWindowTest, WithoutPicturesTheBlankWindowIsSavedOnDestroy)
     dlg.OnLButtonDblClk({0, 0});
     EXPECT_EQ(dlg.m_nCurPicture, 0);
     EXPECT_FALSE(g_hAnimThread.joinable());
-    EXPECT_FALSE(std::filesystem::exists(kPositionFileName));
 
+    // The blank box's position is not the mascot's: the exit paths keep the saved one.
     dlg.window().moveWindow(123, 45, kBlankWidth, kBlankHeight);
+    dlg.OnSessionCheckpoint();
+    EXPECT_EQ(PositionRecord::read(kPositionFileName), saved);
     dlg.OnDestroy();
-    EXPECT_EQ(PositionRecord::read(kPositionFileName), (PositionRecord{123, 45, 0}));
+    EXPECT_EQ(PositionRecord::read(kPositionFileName), saved);
 }
 
 TEST_F(PetWindowTest, DoubleClickAdvancesSavesAndRestarts)
@@ -227,4 +231,45 @@ TEST_F(PetWindowTest, WhenNoPictureOpensTheProgramEndsWithStatusOne)
     ASSERT_TRUE(dlg.OnInitDialog());
     EXPECT_TRUE(waitFor([&] { return dlg.exitStatus() == 1; }));
     EXPECT_FALSE(g_hAnimThread.joinable());
+}
+
+TEST_F(PetWindowTest, ACheckpointSavesThePlayingPictureAndPlayGoesOn)
+{
+    writeGif("a.gif");
+    writeGif("b.gif");
+    ASSERT_TRUE((PositionRecord{10, 20, 1}.write(kPositionFileName)));
+    CTumboDlg dlg;
+    dlg.Create();
+    ASSERT_TRUE(dlg.OnInitDialog());
+    ASSERT_TRUE(waitFor([&] {
+        const std::lock_guard lock(g_csState);
+        return g_bAnimReady == 1;
+    }));
+    dlg.window().moveWindow(70, 80, 8, 6);
+    dlg.OnSessionCheckpoint();
+    EXPECT_EQ(PositionRecord::read(kPositionFileName), (PositionRecord{70, 80, 1}));
+    EXPECT_TRUE(g_hAnimThread.joinable());
+    EXPECT_EQ(g_bAnimReady, 1);
+    dlg.OnDestroy();
+}
+
+TEST_F(PetWindowTest, AGoodPictureStoppedBeforeItsFirstFrameHasNotFailed)
+{
+    // The UI thread serves no window call between the two double clicks, so a.gif never gets to
+    // its first frame before it is stopped; only b.gif fails, twice.
+    writeGif("a.gif");
+    m_dir.writeFile("b.gif", "not a picture");
+    CTumboDlg dlg;
+    dlg.Create();
+    ASSERT_TRUE(dlg.OnInitDialog());
+    dlg.OnLButtonDblClk({0, 0});
+    ASSERT_TRUE(waitFor([&] { return dlg.m_nCurPicture == 0; }));
+    dlg.OnLButtonDblClk({0, 0});
+    EXPECT_TRUE(waitFor([&] {
+        const std::lock_guard lock(g_csState);
+        return g_bAnimReady == 1 || dlg.exitStatus() != 0;
+    }));
+    EXPECT_EQ(dlg.exitStatus(), 0);
+    EXPECT_EQ(dlg.m_nCurPicture, 0);
+    dlg.OnDestroy();
 }

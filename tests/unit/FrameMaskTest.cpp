@@ -167,10 +167,8 @@ TEST(FrameMasks, StopRequestEndsTheBuildBetweenFrames)
     FrameSet frames(std::move(image));
     frames.readSize();
     frames.countFrames();
-    int asked = 0;
-    const auto masks = buildFrameMasks(frames, [&] { return ++asked == 3; });
+    const auto masks = buildFrameMasks(frames, [&] { return fake.selections.size() == 2; });
     EXPECT_FALSE(masks.has_value());
-    EXPECT_EQ(asked, 3);
     EXPECT_EQ(fake.selections, (std::vector<std::uint32_t>{0, 1}));
 }
 
