@@ -160,6 +160,34 @@ TEST(FrameMasks, AFrameThatCannotBeSelectedGetsTheShapeOfTheActiveOne)
     EXPECT_EQ((*masks)[2], Region::rectangle(0, 0, 2, 1));
 }
 
+TEST(FrameMask, PastTheRectangleCapTheFrameShowsItsFullRectangle)
+{
+    // A checkerboard needs one rectangle per non-key pixel: 32 on 8 x 8.
+    QImage frame(8, 8, QImage::Format_ARGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            frame.setPixel(x, y, (x + y) % 2 == 0 ? K : O);
+    EXPECT_EQ(buildFrameMask(frame, K, 32), naiveMask(frame, K));
+    EXPECT_EQ(buildFrameMask(frame, K, 31), Region::rectangle(0, 0, 8, 8));
+}
+
+TEST(FrameMasks, AStopIsSeenBetweenTheRowsOfOneFrame)
+{
+    QImage tall(1, 1000, QImage::Format_ARGB32);
+    tall.fill(O);
+    auto image = std::make_unique<FakeImage>(std::vector<QImage>{tall});
+    FakeImage &fake = *image;
+    FrameSet frames(std::move(image));
+    frames.readSize();
+    frames.countFrames();
+    int askedAfterSelection = 0;
+    const auto masks = buildFrameMasks(frames, [&] {
+        return !fake.selections.empty() && ++askedAfterSelection == 10;
+    });
+    EXPECT_FALSE(masks.has_value());
+    EXPECT_EQ(askedAfterSelection, 10);
+}
+
 TEST(FrameMasks, StopRequestEndsTheBuildBetweenFrames)
 {
     auto image = std::make_unique<FakeImage>(std::vector<QImage>(5, picture(1, 1, {O})));

@@ -3,6 +3,10 @@
 #include "TempDir.h"
 
 #include <fstream>
+#include <functional>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <random>
@@ -22,6 +26,29 @@ std::string readAll(const std::filesystem::path &file)
 std::string asString(const Bytes &bytes)
 {
     return {bytes.begin(), bytes.end()};
+}
+
+} // namespace
+
+namespace {
+
+// Runs `work` as a user whom file permissions bind: root writes into any folder. As root, a child
+// process takes the identity of "nobody" for it.
+bool asUnprivilegedUser(const std::function<bool()> &work)
+{
+    if (::geteuid() != 0)
+        return work();
+    const pid_t child = ::fork();
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0)
+            ::_exit(2);
+        ::_exit(work() ? 0 : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) != 2) << "could not become nobody";
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 } // namespace
@@ -116,6 +143,65 @@ TEST(PositionRecordFile, MissingOrUnreadableFileGivesNoRecord)
     EXPECT_FALSE(PositionRecord::read(dir / "config.ini"));
     std::filesystem::create_directory(dir / "config.ini");
     EXPECT_FALSE(PositionRecord::read(dir / "config.ini"));
+    // A FIFO with no writer would block an ordinary open for ever.
+    std::filesystem::remove(dir / "config.ini");
+    ASSERT_EQ(::mkfifo((dir / "config.ini").c_str(), 0600), 0);
+    EXPECT_FALSE(PositionRecord::read(dir / "config.ini"));
+}
+
+TEST(PositionRecordFile, ALinkedRecordIsWrittenThroughItsLinkAndTheLinkStays)
+{
+    struct Case {
+        const char *what;
+        std::vector<std::pair<std::string, std::string>> links; // name -> target
+        const char *target;
+        bool targetExists;
+    };
+    const Case cases[] = {
+        {"relative link", {{"config.ini", "real/kept.ini"}}, "real/kept.ini", true},
+        {"chain of links", {{"config.ini", "hop.ini"}, {"hop.ini", "real/kept.ini"}},
+         "real/kept.ini", true},
+        {"dangling link", {{"config.ini", "real/new.ini"}}, "real/new.ini", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        std::filesystem::create_directory(dir / "real");
+        if (c.targetExists)
+            dir.writeFile(c.target, asString(PositionRecord{1, 1, 1}.toStoredBytes()));
+        for (const auto &[name, target] : c.links)
+            std::filesystem::create_symlink(target, dir / name);
+        const PositionRecord record{10, 20, 3};
+        ASSERT_TRUE(record.write(dir / "config.ini"));
+        EXPECT_TRUE(std::filesystem::is_symlink(dir / "config.ini"));
+        EXPECT_EQ(PositionRecord::read(dir / c.target), record);
+        EXPECT_EQ(PositionRecord::read(dir / "config.ini"), record);
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "real"),
+                                std::filesystem::directory_iterator()),
+                  1);
+    }
+}
+
+TEST(PositionRecordFile, AFolderThatTakesNoNewFileStillGetsItsRecordWrittenInPlace)
+{
+    TempDir dir;
+    dir.writeFile("config.ini", asString(PositionRecord{1, 2, 3}.toStoredBytes()));
+    std::filesystem::permissions(dir / "config.ini", std::filesystem::perms::all &
+                                                         ~std::filesystem::perms::others_exec &
+                                                         ~std::filesystem::perms::group_exec &
+                                                         ~std::filesystem::perms::owner_exec);
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read |
+                                                 std::filesystem::perms::owner_exec |
+                                                 std::filesystem::perms::group_read |
+                                                 std::filesystem::perms::group_exec |
+                                                 std::filesystem::perms::others_read |
+                                                 std::filesystem::perms::others_exec);
+    const PositionRecord record{10, 282, 23};
+    EXPECT_TRUE(asUnprivilegedUser([&] { return record.write(dir / "config.ini"); }));
+    EXPECT_EQ(PositionRecord::read(dir / "config.ini"), record);
+    EXPECT_FALSE(asUnprivilegedUser([&] { return record.write(dir / "other.ini"); }));
+    EXPECT_FALSE(std::filesystem::exists(dir / "other.ini"));
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
 }
 
 TEST(PositionRecordFile, WriteReplacesTheFileWholeAndLeavesNothingElse)
