@@ -62,7 +62,7 @@ class Ending(TumboCase):
         self.assertEqual(self.tumbo.wait(timeout=20), 0)
         self.assertEqual(self.read_record(), (300, 400, 1))
 
-    def test_without_pictures_a_blank_window_stays_centred_and_is_saved(self):
+    def test_without_pictures_a_blank_window_stays_centred_and_saves_nothing(self):
         self.start()
         pet = self.pet()
         workarea = [int(v) for v in self.desktop.x(
@@ -75,7 +75,8 @@ class Ending(TumboCase):
         self.addCleanup(os.remove, shot)
         self.assertEqual(self.desktop.pixel(shot, x + 240, y + 150), (254, 254, 254))
         self.assertEqual(self.terminate(), 0)
-        self.assertEqual(self.read_record(), (x, y, 0))
+        # The blank box's position is not a mascot's: nothing played, so nothing is saved.
+        self.assertFalse(os.path.exists(os.path.join(self.dir, "config.ini")))
 
     def test_a_broken_picture_gives_way_and_only_all_broken_ends_with_status_one(self):
         with open(os.path.join(self.dir, "a.gif"), "wb") as broken:
@@ -88,12 +89,13 @@ class Ending(TumboCase):
 
         os.remove(os.path.join(self.dir, "b.gif"))
         os.mkdir(os.path.join(self.dir, "b.gif"))
+        saved = self.read_record()
         self.start()
         self.assertEqual(self.tumbo.wait(timeout=15), 1)
         message = self.tumbo.stderr.read().decode()
         self.assertEqual(len(message.strip().splitlines()), 1, message)
         self.assertIn("a.gif", message)
-        self.assertTrue(os.path.exists(os.path.join(self.dir, "config.ini")))
+        self.assertEqual(self.read_record(), saved)
 
 
 class TrayIcon(TumboCase):

@@ -1,0 +1,161 @@
+"""Files a folder can really hold, and starts without a desktop: every case ends in a bounded,
+clear outcome, and the saved record is never lost."""
+
+import os
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+from desktop import BUILD_DIR, SCREEN, TUMBO, wait_until
+from tumbo_case import KEY, TumboCase
+
+BLACK = (0, 0, 0)
+
+
+def write_big_gif(path, width, height, frames, row):
+    """A GIF whose frame `i` has row(y, i) as the bytes of row y, encoded by the fixture tool:
+    rows are built as bytes, so pictures of millions of pixels take a moment, not minutes."""
+    workdir = tempfile.mkdtemp(prefix="tumbo-big-")
+    try:
+        names = []
+        for i in range(frames):
+            ppm = os.path.join(workdir, f"f{i}.ppm")
+            with open(ppm, "wb") as out:
+                out.write(f"P6 {width} {height} 255\n".encode())
+                out.write(b"".join(row(y, i) for y in range(height)))
+            names.append(ppm)
+        subprocess.run([os.path.join(BUILD_DIR, "tumbo-gif-from-ppm"), path, "10"] + names,
+                       check=True)
+    finally:
+        subprocess.run(["rm", "-rf", workdir], check=False)
+
+
+def stripes(width):
+    """Diagonal stripes of the key colour that move from frame to frame, so every frame of a
+    large picture has its own shape and preparing it takes a while."""
+    period = bytes(KEY) * 10 + bytes((40, 160, 60)) * 30
+    line = period * (width // 40 + 2)
+    return lambda y, i: line[((y + 7 * i) % 40) * 3:((y + 7 * i) % 40 + width) * 3]
+
+
+def checkerboard(width):
+    even = (bytes(KEY) + bytes(BLACK)) * (width // 2)
+    odd = (bytes(BLACK) + bytes(KEY)) * (width // 2)
+    return lambda y, i: even if y % 2 == 0 else odd
+
+
+def peak_rss_mb(pid):
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) / 1024
+    return 0.0
+
+
+class OddFiles(TumboCase):
+    def start_and_time_the_good_picture(self):
+        started = time.monotonic()
+        self.start()
+        pet = self.pet()
+        wait_until(lambda: pet.shape_area() == 150 * 150, timeout=10, what="b.gif's shape")
+        return pet, (time.monotonic() - started) * 1000
+
+    def test_a_fifo_or_a_huge_file_is_skipped_for_the_next_picture(self):
+        def fifo(path):
+            os.mkfifo(path)
+
+        def zeros(path):
+            with open(path, "wb") as out:
+                out.truncate(4 << 30)
+
+        for name, make in (("fifo", fifo), ("4 GiB of zeros", zeros)):
+            with self.subTest(name):
+                for entry in os.listdir(self.dir):
+                    os.remove(os.path.join(self.dir, entry))
+                make(os.path.join(self.dir, "a.gif"))
+                self.gif("b.gif", 200, 150, cut=lambda x, y: x < 50)
+                self.write_record(300, 400, 0)
+                pet, shown_ms = self.start_and_time_the_good_picture()
+                self.wait_geometry(pet, 300, 400, 200, 150)
+                print(f"\n  {name}: b.gif on screen {shown_ms:.0f} ms after the start, "
+                      f"peak memory {peak_rss_mb(self.tumbo.pid):.0f} MB", end="")
+                self.assertLess(peak_rss_mb(self.tumbo.pid), 200)
+                self.assertEqual(self.terminate(), 0)
+                self.assertEqual(self.read_record(), (300, 400, 1))
+
+    def test_a_checkerboard_too_fine_to_cut_shows_whole_and_the_program_answers(self):
+        side = 4000
+        write_big_gif(os.path.join(self.dir, "a.gif"), side, side, 1, checkerboard(side))
+        self.write_record(10, 20, 0)
+        self.start()
+        pet = self.pet()
+        wait_until(lambda: pet.shape_area() == min(side, pet.geometry()["width"]) *
+                   min(side, pet.geometry()["height"]), timeout=30, what="the full rectangle")
+        peak = peak_rss_mb(self.tumbo.pid)
+        print(f"\n  checkerboard {side}x{side}: peak memory {peak:.0f} MB", end="")
+        self.assertLess(peak, 1500)
+        # Still answering: the right-click menu opens.
+        self.desktop.click(SCREEN[0] // 2, SCREEN[1] // 2, button=3)
+        wait_until(self.desktop.popup_menu, what="the context menu")
+        self.desktop.key("Escape")
+        sent = time.monotonic()
+        self.assertEqual(self.terminate(), 0)
+        print(f", ended {(time.monotonic() - sent) * 1000:.0f} ms after SIGTERM", end="")
+
+    def test_sigterm_while_a_large_picture_is_prepared_ends_at_once_and_saves(self):
+        self.gif("a.gif", 100, 100, cut=lambda x, y: y < 50)
+        write_big_gif(os.path.join(self.dir, "b.gif"), 1000, 1000, 60, stripes(1000))
+        self.write_record(200, 100, 0)
+        self.start()
+        pet = self.pet()
+        wait_until(lambda: pet.shape_area() == 100 * 50, what="a.gif's shape")
+        self.desktop.click(250, 175, repeat=2)
+        # The switch has begun once the window takes the new picture's size.
+        wait_until(lambda: pet.geometry()["width"] == 1000, what="the switch")
+        sent = time.monotonic()
+        self.assertEqual(self.terminate(), 0)
+        print(f"\n  ended {(time.monotonic() - sent) * 1000:.0f} ms after SIGTERM", end="")
+        self.assertEqual(self.read_record(), (200, SCREEN[1] - 1000, 1))
+
+    def test_when_every_picture_is_broken_the_saved_record_stays_as_it_was(self):
+        with open(os.path.join(self.dir, "a.gif"), "wb") as broken:
+            broken.write(b"GIF89a broken")
+        os.mkdir(os.path.join(self.dir, "b.gif"))
+        self.write_record(333, 444, 1)
+        with open(os.path.join(self.dir, "config.ini"), "rb") as data:
+            before = data.read()
+        self.start()
+        self.assertEqual(self.tumbo.wait(timeout=15), 1)
+        with open(os.path.join(self.dir, "config.ini"), "rb") as data:
+            self.assertEqual(data.read(), before)
+
+
+class NoDesktop(unittest.TestCase):
+    def run_without(self, display):
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY",
+                                                                 "QT_QPA_PLATFORM")}
+        if display is not None:
+            env["DISPLAY"] = display
+        with tempfile.TemporaryDirectory() as workdir:
+            result = subprocess.run([TUMBO], cwd=workdir, env=env, capture_output=True,
+                                    text=True, timeout=20)
+            self.assertEqual(os.listdir(workdir), [])
+        return result
+
+    def test_no_display_is_one_line_and_an_ordinary_status(self):
+        for display, named in ((None, "DISPLAY is not set"), ("", "DISPLAY is not set"),
+                               (":4321", "':4321'")):
+            with self.subTest(display=display):
+                result = self.run_without(display)
+                self.assertEqual(result.returncode, 3, result.stderr)
+                lines = result.stderr.strip().splitlines()
+                self.assertEqual(len(lines), 1, result.stderr)
+                self.assertTrue(lines[0].startswith("tumbo: cannot connect to the X display"),
+                                lines[0])
+                self.assertIn(named, lines[0])
+
+
+if __name__ == "__main__":
+    unittest.main()
