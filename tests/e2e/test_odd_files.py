@@ -14,7 +14,7 @@ from tumbo_case import KEY, TumboCase
 BLACK = (0, 0, 0)
 
 
-def write_big_gif(path, width, height, frames, row):
+def write_big_gif(path, width, height, frames, row, delay=10):
     """A GIF whose frame `i` has row(y, i) as the bytes of row y, encoded by the fixture tool:
     rows are built as bytes, so pictures of millions of pixels take a moment, not minutes."""
     workdir = tempfile.mkdtemp(prefix="tumbo-big-")
@@ -26,7 +26,7 @@ def write_big_gif(path, width, height, frames, row):
                 out.write(f"P6 {width} {height} 255\n".encode())
                 out.write(b"".join(row(y, i) for y in range(height)))
             names.append(ppm)
-        subprocess.run([os.path.join(BUILD_DIR, "tumbo-gif-from-ppm"), path, "10"] + names,
+        subprocess.run([os.path.join(BUILD_DIR, "tumbo-gif-from-ppm"), path, str(delay)] + names,
                        check=True)
     finally:
         subprocess.run(["rm", "-rf", workdir], check=False)

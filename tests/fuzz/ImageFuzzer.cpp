@@ -1,11 +1,15 @@
 // Feeds arbitrary bytes through everything a picture goes through before play: opening,
 // composing every frame in and out of order, reading pixels, building the masks and the delays.
+// Some inputs are also opened with a stop that comes after a number of asks the input chooses,
+// and cut with a small rectangle cap, so the early ends and the full-rectangle fallback are
+// explored too.
 
 #include "animation/FrameMask.h"
 #include "animation/FrameSet.h"
 #include "platform/GifDecoder.h"
 #include "platform/Image.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -37,6 +41,44 @@ void decodeAll(const std::uint8_t *data, std::size_t size)
         decoder->decodeFrame(i, palette, 1 << 16, [](int, const std::uint8_t *) {});
 }
 
+void check(bool condition)
+{
+    if (!condition)
+        __builtin_trap();
+}
+
+// Opening with a stop after `stopAt` asks either ends Aborted with no image, or finishes before
+// the stop came; building shapes afterwards with the stop already asked gives none.
+void openWithStop(const std::uint8_t *data, std::size_t size, int stopAt)
+{
+    int asked = 0;
+    const platform::StopCheck stop = [&] { return ++asked >= stopAt; };
+    auto opened = platform::Image::fromBytes(std::vector<std::uint8_t>(data, data + size), stop);
+    if (opened.status == platform::ImageStatus::Aborted) {
+        check(!opened.image && asked >= stopAt);
+        return;
+    }
+    if (!opened.image)
+        return;
+    FrameSet frames(std::move(opened.image));
+    frames.readSize();
+    frames.countFrames();
+    if (std::uint64_t{frames.width()} * frames.height() * frames.frameCount() <= kPlayedPixels)
+        check(!buildFrameMasks(frames, [] { return true; }).has_value() ||
+              frames.frameCount() == 0 || frames.width() == 0 || frames.height() == 0);
+}
+
+// A mask never leaves the picture, and past the cap it is the whole picture.
+void checkCappedMasks(platform::Image &image, std::uint32_t key, std::size_t cap)
+{
+    const QImage frame = image.activeFrame();
+    const FrameMask mask = buildFrameMask(frame, key, cap);
+    const platform::Rect box = mask.boundingRect();
+    check(mask.isEmpty() || (box.left >= 0 && box.top >= 0 && box.right <= frame.width() &&
+                             box.bottom <= frame.height()));
+    check(static_cast<std::size_t>(mask.rectCount()) <= std::max<std::size_t>(cap, 1));
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
@@ -45,6 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         decodeAll(data, size);
         return 0;
     }
+    if (size > 0 && data[size - 1] % 4 == 0)
+        openWithStop(data, size, 1 + data[size - 1] / 4);
     auto opened = platform::Image::fromBytes(std::vector<std::uint8_t>(data, data + size));
     if (!opened.image)
         return 0;
@@ -56,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const std::uint64_t area = std::uint64_t{frames.width()} * frames.height();
     if (area * frames.frameCount() <= kPlayedPixels) {
         buildFrameMasks(frames, {});
+        checkCappedMasks(image, frames.keyColour(), size % 8);
         for (std::uint32_t k = frames.frameCount(); k-- > 0;) {
             image.selectActiveFrame(k);
             image.pixel(static_cast<std::int32_t>(frames.width()) - 1,
