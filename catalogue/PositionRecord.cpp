@@ -81,8 +81,8 @@ bool writeInPlace(const std::filesystem::path &file, const std::vector<std::uint
         return false;
     struct stat info {};
     const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    const bool written = regular && ::ftruncate(fd, 0) == 0 && writeAll(fd, bytes) &&
-                         ::fsync(fd) == 0;
+    const bool written =
+        regular && ::ftruncate(fd, 0) == 0 && writeAll(fd, bytes) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     return written && closed;
 }

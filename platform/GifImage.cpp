@@ -27,7 +27,7 @@ std::uint32_t *pixelRow(uchar *bits, qsizetype stride, int y)
 } // namespace
 
 Image::OpenResult GifImage::create(std::vector<std::uint8_t> bytes, std::size_t cacheBudget,
-                                   StopCheck stopped)
+                                   const StopCheck &stopped)
 {
     std::optional<GifDecoder> decoder = GifDecoder::scan(bytes, stopped);
     if (stopRequested(stopped))

@@ -24,7 +24,8 @@ public:
     // canvas, with OutOfMemory when one frame would exceed kMaxFrameBytes, and with Aborted when
     // `stopped` said yes; every later frame selection asks it between rows too.
     static OpenResult create(std::vector<std::uint8_t> bytes,
-                             std::size_t cacheBudget = kFrameCacheBudget, StopCheck stopped = {});
+                             std::size_t cacheBudget = kFrameCacheBudget,
+                             const StopCheck &stopped = {});
 
     std::uint32_t width() override;
     std::uint32_t height() override;

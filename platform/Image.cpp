@@ -5,8 +5,8 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <initializer_list>
 #include <fcntl.h>
+#include <initializer_list>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -96,7 +96,7 @@ ReadResult readUpTo(int fd, std::vector<std::uint8_t> &buffer, std::size_t fille
 
 Image::~Image() = default;
 
-Image::OpenResult Image::open(const std::filesystem::path &file, StopCheck stopped)
+Image::OpenResult Image::open(const std::filesystem::path &file, const StopCheck &stopped)
 {
     // Non-blocking, so that a FIFO or a device under a picture's name cannot hold the open.
     const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
@@ -123,7 +123,7 @@ Image::OpenResult Image::open(const std::filesystem::path &file, StopCheck stopp
     try {
         // One byte more than the file claims, so a file that grew since fstat is still capped.
         bytes.resize(std::min<std::uint64_t>(static_cast<std::uint64_t>(info.st_size) + 1,
-                                              kMaxFileBytes + 1));
+                                             kMaxFileBytes + 1));
     } catch (const std::bad_alloc &) {
         return {nullptr, ImageStatus::OutOfMemory};
     }
@@ -133,13 +133,13 @@ Image::OpenResult Image::open(const std::filesystem::path &file, StopCheck stopp
     if (rest.filled > kMaxFileBytes)
         return {nullptr, ImageStatus::ValueOverflow};
     bytes.resize(rest.filled);
-    return fromBytes(std::move(bytes), std::move(stopped));
+    return fromBytes(std::move(bytes), stopped);
 }
 
-Image::OpenResult Image::fromBytes(std::vector<std::uint8_t> bytes, StopCheck stopped)
+Image::OpenResult Image::fromBytes(std::vector<std::uint8_t> bytes, const StopCheck &stopped)
 {
     if (bytes.size() >= 3 && bytes[0] == 'G' && bytes[1] == 'I' && bytes[2] == 'F')
-        return GifImage::create(std::move(bytes), kFrameCacheBudget, std::move(stopped));
+        return GifImage::create(std::move(bytes), kFrameCacheBudget, stopped);
     return StillImage::create(bytes, stopped);
 }
 

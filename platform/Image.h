@@ -41,9 +41,9 @@ public:
     // a FIFO, a device or a huge file of anything else fails at once. `stopped` is asked while
     // the file is read and decoded, and later whenever a frame is decoded; when it says yes the
     // call fails with Aborted.
-    static OpenResult open(const std::filesystem::path &file, StopCheck stopped = {});
+    static OpenResult open(const std::filesystem::path &file, const StopCheck &stopped = {});
     // The same from bytes already in memory.
-    static OpenResult fromBytes(std::vector<std::uint8_t> bytes, StopCheck stopped = {});
+    static OpenResult fromBytes(std::vector<std::uint8_t> bytes, const StopCheck &stopped = {});
 
     virtual ~Image();
 

@@ -52,7 +52,9 @@ void check(bool condition)
 void openWithStop(const std::uint8_t *data, std::size_t size, int stopAt)
 {
     int asked = 0;
-    const platform::StopCheck stop = [&] { return ++asked >= stopAt; };
+    const platform::StopCheck stop = [&] {
+        return ++asked >= stopAt;
+    };
     auto opened = platform::Image::fromBytes(std::vector<std::uint8_t>(data, data + size), stop);
     if (opened.status == platform::ImageStatus::Aborted) {
         check(!opened.image && asked >= stopAt);

@@ -181,9 +181,8 @@ TEST(FrameMasks, AStopIsSeenBetweenTheRowsOfOneFrame)
     frames.readSize();
     frames.countFrames();
     int askedAfterSelection = 0;
-    const auto masks = buildFrameMasks(frames, [&] {
-        return !fake.selections.empty() && ++askedAfterSelection == 10;
-    });
+    const auto masks = buildFrameMasks(
+        frames, [&] { return !fake.selections.empty() && ++askedAfterSelection == 10; });
     EXPECT_FALSE(masks.has_value());
     EXPECT_EQ(askedAfterSelection, 10);
 }

@@ -4,13 +4,13 @@
 
 #include <fstream>
 #include <functional>
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <random>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -159,8 +159,10 @@ TEST(PositionRecordFile, ALinkedRecordIsWrittenThroughItsLinkAndTheLinkStays)
     };
     const Case cases[] = {
         {"relative link", {{"config.ini", "real/kept.ini"}}, "real/kept.ini", true},
-        {"chain of links", {{"config.ini", "hop.ini"}, {"hop.ini", "real/kept.ini"}},
-         "real/kept.ini", true},
+        {"chain of links",
+         {{"config.ini", "hop.ini"}, {"hop.ini", "real/kept.ini"}},
+         "real/kept.ini",
+         true},
         {"dangling link", {{"config.ini", "real/new.ini"}}, "real/new.ini", false},
     };
     for (const Case &c : cases) {
@@ -190,12 +192,10 @@ TEST(PositionRecordFile, AFolderThatTakesNoNewFileStillGetsItsRecordWrittenInPla
                                                          ~std::filesystem::perms::others_exec &
                                                          ~std::filesystem::perms::group_exec &
                                                          ~std::filesystem::perms::owner_exec);
-    std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_read |
-                                                 std::filesystem::perms::owner_exec |
-                                                 std::filesystem::perms::group_read |
-                                                 std::filesystem::perms::group_exec |
-                                                 std::filesystem::perms::others_read |
-                                                 std::filesystem::perms::others_exec);
+    std::filesystem::permissions(
+        dir.path(), std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec |
+                        std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
+                        std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
     const PositionRecord record{10, 282, 23};
     EXPECT_TRUE(asUnprivilegedUser([&] { return record.write(dir / "config.ini"); }));
     EXPECT_EQ(PositionRecord::read(dir / "config.ini"), record);
