@@ -107,7 +107,7 @@ void AnimationRun::runFrameLoop()
     using Milliseconds = std::chrono::milliseconds;
     const std::uint32_t count = m_frames->frameCount();
     std::uint32_t k = 0;
-    StopRequest::Clock::time_point due = StopRequest::Clock::now();
+    StopRequest::Clock::time_point due = m_stop.now();
     for (;;) {
         k = k + 1 == count ? 0 : k + 1;
         {
@@ -134,7 +134,7 @@ void AnimationRun::runFrameLoop()
         // wait. After a stall of more than a whole delay the schedule starts again from now
         // instead of rushing the missed frames out.
         due += delay;
-        if (const auto now = StopRequest::Clock::now(); now - due > delay)
+        if (const auto now = m_stop.now(); now - due > delay)
             due = now;
         if (!m_stop.sleepUntil(due))
             return;

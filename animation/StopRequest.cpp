@@ -13,5 +13,5 @@ void StopRequest::request()
 bool StopRequest::sleepUntil(Clock::time_point deadline)
 {
     std::unique_lock lock(m_mutex);
-    return !m_wakeUp.wait_until(lock, deadline, [this] { return m_requested.load(); });
+    return !m_clock.waitUntil(m_wakeUp, lock, deadline, [this] { return m_requested.load(); });
 }

@@ -72,7 +72,6 @@ public:
         if (isVisible())
             x11::setAbove(windowHandle(), above);
     }
-    bool above() const { return m_above; }
 
     void startUserTimer(int id, int periodMs) { m_timers[startTimer(periodMs)] = id; }
 
@@ -234,11 +233,6 @@ bool PetWindow::isVisible() const
 void PetWindow::setTopmost(Topmost topmost)
 {
     m_widget->setAbove(topmost == Topmost::On);
-}
-
-bool PetWindow::isTopmost() const
-{
-    return m_widget->above();
 }
 
 void PetWindow::setForeground()

@@ -70,7 +70,6 @@ public:
     void hide();
     bool isVisible() const;
     void setTopmost(Topmost topmost);
-    bool isTopmost() const;
     void setForeground();
 
     // Shows the four-way move cursor until the next mouse event that does not ask for it again.

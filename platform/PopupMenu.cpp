@@ -39,12 +39,6 @@ void PopupMenu::checkItem(int id, bool checked)
     it->second->setChecked(checked);
 }
 
-bool PopupMenu::isChecked(int id) const
-{
-    const auto it = m_impl->actions.find(id);
-    return it != m_impl->actions.end() && it->second->isChecked();
-}
-
 int PopupMenu::track(Point screenPos)
 {
     const QAction *chosen = m_impl->menu.exec(QPoint(screenPos.x, screenPos.y));

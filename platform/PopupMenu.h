@@ -18,7 +18,6 @@ public:
     void appendItem(int id, const std::u16string &label);
     void appendSeparator();
     void checkItem(int id, bool checked);
-    bool isChecked(int id) const;
 
     // Shows the menu with its top-left corner at `screenPos` and returns when it has closed:
     // the chosen item's id, or 0 when the menu was dismissed.

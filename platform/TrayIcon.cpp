@@ -63,10 +63,14 @@ private:
     {
         if (m_seenIconWindow)
             return;
-        if (reason == QSystemTrayIcon::Trigger)
+        if (reason == QSystemTrayIcon::Trigger) {
             m_notify(m_id, kWmLButtonDown);
-        else if (reason == QSystemTrayIcon::Context)
-            m_notify(m_id, kWmRButtonUp);
+        } else if (reason == QSystemTrayIcon::Context) {
+            // A D-Bus host's request is answered only when this returns, and the tray menu
+            // stays open until the user closes it; so the menu opens after the answer.
+            QMetaObject::invokeMethod(
+                this, [this] { m_notify(m_id, kWmRButtonUp); }, Qt::QueuedConnection);
+        }
     }
 
     int m_id;

@@ -2,7 +2,7 @@
 TUMBO_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgif-dev libxcb1-dev)
 TUMBO_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
     clang-format clang-tidy xvfb xauth openbox tint2 xdotool x11-utils x11-xserver-utils
-    imagemagick gdk-pixbuf-tests fonts-wqy-microhei python3)
+    imagemagick gdk-pixbuf-tests fonts-wqy-microhei python3 lxqt-panel)
 
 # Installs what is missing of the packages given, or says how to when not root.
 tumbo_ensure_packages() {

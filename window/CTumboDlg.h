@@ -84,7 +84,7 @@ public:
     void OnHelpAbout();
     void OnExitPet();
 
-    // The menus as they are shown, for the tests to read.
+    // The menus as they are shown.
     static void buildContextMenu(platform::PopupMenu &menu);
     static void buildTrayMenu(platform::PopupMenu &menu, bool petVisible);
 

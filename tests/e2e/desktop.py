@@ -65,6 +65,35 @@ class Desktop:
         self.spawn(["tint2"])
         wait_until(self.tray_manager_present, what="tint2's tray")
 
+    def start_session_bus(self):
+        """A D-Bus session bus of this desktop's own, for the programs started after it."""
+        path = os.path.join(self.home, "bus")
+        self.spawn(["dbus-daemon", "--session", "--nofork", f"--address=unix:path={path}"])
+        wait_until(lambda: os.path.exists(path), what="the session bus")
+        self.env["DBUS_SESSION_BUS_ADDRESS"] = f"unix:path={path}"
+
+    def start_notifier_host(self):
+        """lxqt-panel with only its status notifier plugin: a D-Bus (StatusNotifierItem) tray
+        host, as KDE, LXQt and GNOME with AppIndicator have, and no XEmbed tray."""
+        config = os.path.join(self.env["XDG_CONFIG_HOME"], "lxqt")
+        os.makedirs(config, exist_ok=True)
+        with open(os.path.join(config, "panel.conf"), "w") as conf:
+            conf.write("[General]\npanels=panel1\n\n[panel1]\nplugins=tray\nposition=Top\n\n"
+                       "[tray]\ntype=statusnotifier\n")
+        self.spawn(["lxqt-panel"])
+        wait_until(lambda: "org.kde.StatusNotifierWatcher" in self.bus_names(),
+                   what="the status notifier watcher")
+
+    def bus_names(self):
+        return self.x("dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",
+                      "/org/freedesktop/DBus", "org.freedesktop.DBus.ListNames")
+
+    def registered_notifier_items(self):
+        return self.x("dbus-send", "--session", "--print-reply",
+                      "--dest=org.kde.StatusNotifierWatcher", "/StatusNotifierWatcher",
+                      "org.freedesktop.DBus.Properties.Get", "string:org.kde.StatusNotifierWatcher",
+                      "string:RegisteredStatusNotifierItems")
+
     def tray_manager_present(self):
         return self.xlib.selection_owner("_NET_SYSTEM_TRAY_S0") != 0
 

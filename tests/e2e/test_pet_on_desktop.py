@@ -4,7 +4,7 @@ import os
 import signal
 import unittest
 
-from desktop import ROOT_RGB, SCREEN, wait_until
+from desktop import ROOT_RGB, SCREEN, Window, wait_until
 from tumbo_case import BODY, TumboCase
 
 
@@ -45,9 +45,13 @@ class Ending(TumboCase):
         self.gif("b.gif", colour=(200, 30, 30))
         self.write_record(300, 400, 1)
         self.start()
-        self.wait_geometry(self.pet(), 300, 400)
+        pet = self.pet()
+        self.wait_geometry(pet, 300, 400)
+        # Moved after the start, so only a record written at the end holds this position.
+        self.drag((400, 475), (450, 495))
+        self.wait_geometry(pet, 350, 420)
         self.assertEqual(self.terminate(), 0)
-        self.assertEqual(self.read_record(), (300, 400, 1))
+        self.assertEqual(self.read_record(), (350, 420, 1))
 
     def test_the_x_server_going_away_ends_cleanly_and_saves_the_record(self):
         self.gif("a.gif")
@@ -111,28 +115,12 @@ class TrayIcon(TumboCase):
         tip = wait_until(self.tooltip, timeout=8, what="the tray tooltip")
         self.assertGreater(tip.geometry()["height"], 3 * 12)
 
-    def tray_icon(self):
-        def find():
-            for wid in self.desktop.x("xdotool", "search", "--class", "tumbo").split():
-                tree = self.desktop.x("xwininfo", "-id", wid, "-tree")
-                if "Parent window id" in tree and "(the root window)" not in \
-                        tree.split("Parent window id:")[1].splitlines()[0]:
-                    g = self.window(wid).geometry()
-                    if g["viewable"] and g["width"] <= 64 and "Tumbo" not in tree.splitlines()[1]:
-                        return self.window(wid)
-            return None
-        return wait_until(find, what="the tray icon")
-
     def tooltip(self):
         for wid in self.desktop.x("xdotool", "search", "--onlyvisible", "--class", "tumbo").split():
             if "QTipLabel" in self.desktop.x("xprop", "-id", wid, "WM_CLASS", "WM_NAME") or \
                     "TOOLTIP" in self.desktop.x("xprop", "-id", wid, "_NET_WM_WINDOW_TYPE"):
-                return self.window(wid)
+                return Window(self.desktop, int(wid))
         return None
-
-    def window(self, wid):
-        from desktop import Window
-        return Window(self.desktop, int(wid))
 
 
 if __name__ == "__main__":

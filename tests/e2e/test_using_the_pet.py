@@ -1,6 +1,7 @@
 """Using the mascot as a person does: drag, double click, menus, tray, About box, exit."""
 
 import os
+import re
 import stat
 import time
 import unittest
@@ -13,37 +14,6 @@ TRAY_SHOWHIDE, TRAY_CONTACT, TRAY_HELP, TRAY_EXIT = 1, 2, 3, 4
 
 
 class UsingThePet(TumboCase):
-    def start_at(self, x, y, width=200, height=150):
-        self.gif("a.gif", width, height)
-        self.write_record(x, y, 0)
-        self.start()
-        pet = self.pet()
-        self.wait_geometry(pet, x, y, width, height)
-        return pet
-
-    def drag(self, start, end, steps=8):
-        self.desktop.move_mouse(*start)
-        self.desktop.press()
-        for i in range(1, steps + 1):
-            self.desktop.move_mouse(start[0] + (end[0] - start[0]) * i // steps,
-                                    start[1] + (end[1] - start[1]) * i // steps)
-        time.sleep(0.1)
-        self.desktop.release()
-
-    def choose(self, item):
-        """Picks the item-th entry of the open menu with the keyboard, separators skipped."""
-        wait_until(self.desktop.popup_menu, what="the menu")
-        for _ in range(item):
-            self.desktop.key("Down")
-        self.desktop.key("Return")
-
-    def tray_icon_centre(self):
-        from test_pet_on_desktop import TrayIcon
-        finder = TrayIcon.tray_icon.__get__(self)
-        self.window = TrayIcon.window.__get__(self)
-        g = finder().geometry()
-        return g["x"] + g["width"] // 2, g["y"] + g["height"] // 2
-
     def test_drag_follows_the_cursor_and_holds_at_the_screen_edges(self):
         pet = self.start_at(500, 300)
         self.drag((600, 375), (700, 425))
@@ -76,12 +46,15 @@ class UsingThePet(TumboCase):
     def test_tray_click_hides_and_shows_and_the_tray_menu_does_the_same(self):
         pet = self.start_at(500, 300)
         icon = self.tray_icon_centre()
-        self.desktop.click(*icon)
-        wait_until(lambda: not pet.geometry()["viewable"], what="the pet to hide")
-        # A second press within the double-click time would be a double click on the icon.
-        time.sleep(0.6)
-        self.desktop.click(*icon)
-        wait_until(lambda: pet.geometry()["viewable"], what="the pet to show")
+        self.desktop.move_mouse(*icon)
+        for viewable in (False, True):
+            # The pet changes at the press, before the button is released.
+            self.desktop.press()
+            wait_until(lambda: pet.geometry()["viewable"] == viewable,
+                       what="the pet to change at the press")
+            self.desktop.release()
+            # A second press within the double-click time would be a double click on the icon.
+            time.sleep(0.6)
         self.assertIn("_NET_WM_STATE_SKIP_TASKBAR", pet.net_wm_state())
 
         self.desktop.click(*icon, button=3)
@@ -137,12 +110,64 @@ class UsingThePet(TumboCase):
         self.assertEqual(self.read_record(), (550, 310, 0))
 
         self.start()
-        self.wait_geometry(self.pet(), 550, 310)
+        pet = self.pet()
+        self.wait_geometry(pet, 550, 310)
+        # Moved after the start, so only a record written at the end holds this position.
+        self.drag((650, 385), (700, 405))
+        self.wait_geometry(pet, 600, 330)
         self.desktop.click(*self.tray_icon_centre(), button=3)
         self.choose(TRAY_EXIT)
         self.assertEqual(self.tumbo.wait(timeout=10), 0)
-        self.assertEqual(self.read_record(), (550, 310, 0))
+        self.assertEqual(self.read_record(), (600, 330, 0))
 
+    def test_sigterm_while_a_menu_or_the_about_box_is_open_ends_cleanly_and_saves(self):
+        for what in ("context menu", "About box"):
+            with self.subTest(what):
+                pet = self.start_at(500, 300)
+                self.drag((600, 375), (650, 385))
+                self.wait_geometry(pet, 550, 310)
+                self.desktop.click(650, 385, button=3)
+                if what == "context menu":
+                    wait_until(self.desktop.popup_menu, what="the menu")
+                else:
+                    self.choose(CONTEXT_HELP)
+                    wait_until(self.about_box, what="the About box")
+                self.assertEqual(self.terminate(), 0)
+                self.assertEqual(self.read_record(), (550, 310, 0))
+
+
+class TrayHosts(TumboCase):
+    """Tray hosts other than the panel that runs from the start."""
+    with_panel = False
+
+    def test_a_tray_that_appears_after_the_start_gets_the_icon(self):
+        pet = self.start_at(500, 300)
+        self.desktop.start_panel()
+        self.desktop.click(*self.tray_icon_centre())
+        wait_until(lambda: not pet.geometry()["viewable"], what="the pet to hide")
+
+    def test_a_dbus_host_activates_the_icon_and_asks_for_the_tray_menu(self):
+        self.desktop.start_session_bus()
+        self.desktop.start_notifier_host()
+        pet = self.start_at(500, 300)
+        item = wait_until(self.notifier_item, what="the icon's item at the host")
+        for viewable in (False, True):
+            self.call_item(item, "Activate")
+            wait_until(lambda: pet.geometry()["viewable"] == viewable,
+                       what="the pet to toggle")
+        self.call_item(item, "ContextMenu")
+        # The tray menu's first item shows or hides the pet; the context menu's would not.
+        self.choose(TRAY_SHOWHIDE)
+        wait_until(lambda: not pet.geometry()["viewable"], what="the pet to hide")
+
+    def notifier_item(self):
+        """The bus name and object path the program registered with the host, if any."""
+        match = re.search(r'string "([^"/]+)(/[^"]*)"', self.desktop.registered_notifier_items())
+        return match and (match.group(1), match.group(2))
+
+    def call_item(self, item, method):
+        self.desktop.x("dbus-send", "--session", "--print-reply", f"--dest={item[0]}", item[1],
+                       f"org.kde.StatusNotifierItem.{method}", "int32:20", "int32:20", check=True)
 
 if __name__ == "__main__":
     unittest.main()

@@ -6,6 +6,7 @@ import signal
 import struct
 import subprocess
 import tempfile
+import time
 import unittest
 
 from desktop import TUMBO, Desktop, Window, figure, wait_until, write_gif
@@ -47,6 +48,15 @@ class TumboCase(unittest.TestCase):
         self.addCleanup(self.stop_if_running)
         return self.tumbo
 
+    def start_at(self, x, y, width=200, height=150):
+        """Starts the program on one picture saved at (x, y) and returns its window there."""
+        self.gif("a.gif", width, height)
+        self.write_record(x, y, 0)
+        self.start()
+        pet = self.pet()
+        self.wait_geometry(pet, x, y, width, height)
+        return pet
+
     def stop_if_running(self):
         if self.tumbo and self.tumbo.poll() is None:
             os.killpg(self.tumbo.pid, signal.SIGKILL)
@@ -69,6 +79,41 @@ class TumboCase(unittest.TestCase):
             return Window(self.desktop, int(ids[0])) if ids else None
 
         return wait_until(find, what="the pet window")
+
+    # Input, as a person gives it.
+
+    def drag(self, start, end, steps=8):
+        self.desktop.move_mouse(*start)
+        self.desktop.press()
+        for i in range(1, steps + 1):
+            self.desktop.move_mouse(start[0] + (end[0] - start[0]) * i // steps,
+                                    start[1] + (end[1] - start[1]) * i // steps)
+        time.sleep(0.1)
+        self.desktop.release()
+
+    def choose(self, item):
+        """Picks the item-th entry of the open menu with the keyboard, separators skipped."""
+        wait_until(self.desktop.popup_menu, what="the menu")
+        for _ in range(item):
+            self.desktop.key("Down")
+        self.desktop.key("Return")
+
+    def tray_icon(self):
+        """The program's icon embedded in the panel's tray."""
+        def find():
+            for wid in self.desktop.x("xdotool", "search", "--class", "tumbo").split():
+                tree = self.desktop.x("xwininfo", "-id", wid, "-tree")
+                if "Parent window id" in tree and "(the root window)" not in \
+                        tree.split("Parent window id:")[1].splitlines()[0]:
+                    g = Window(self.desktop, int(wid)).geometry()
+                    if g["viewable"] and g["width"] <= 64 and "Tumbo" not in tree.splitlines()[1]:
+                        return Window(self.desktop, int(wid))
+            return None
+        return wait_until(find, what="the tray icon")
+
+    def tray_icon_centre(self):
+        g = self.tray_icon().geometry()
+        return g["x"] + g["width"] // 2, g["y"] + g["height"] // 2
 
     def wait_geometry(self, window, x, y, width=None, height=None):
         def matches():

@@ -3,7 +3,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
-bool runEventLoopUntil(const std::function<bool()> &done)
+bool runEventLoopUntil(const std::function<bool()> &done, std::chrono::milliseconds limit)
 {
     QTimer poll;
     QObject::connect(&poll, &QTimer::timeout, [&done] {
@@ -11,6 +11,10 @@ bool runEventLoopUntil(const std::function<bool()> &done)
             QCoreApplication::quit();
     });
     poll.start(1);
-    QTimer::singleShot(30000, [] { QCoreApplication::exit(1); });
+    // Owned by this call, so the limit ends with it and cannot end a later wait.
+    QTimer giveUp;
+    giveUp.setSingleShot(true);
+    QObject::connect(&giveUp, &QTimer::timeout, [] { QCoreApplication::exit(1); });
+    giveUp.start(limit);
     return QCoreApplication::exec() == 0;
 }

@@ -4,6 +4,8 @@
 #include "EventLoop.h"
 #include "RecordingWindow.h"
 #include "TempDir.h"
+#include "animation/AnimationRun.h"
+#include "animation/FrameClock.h"
 #include "platform/Image.h"
 #include "platform/UiCallChannel.h"
 
@@ -11,12 +13,15 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,6 +102,46 @@ protected:
     RecordingWindow m_window;
     std::unique_ptr<platform::UiCallChannel> m_channel;
     std::u16string m_name;
+};
+
+// A clock that never waits: each wait is recorded and moves the time to its deadline at once, so
+// a test reads the exact schedule a worker keeps. Its time starts at the clock's epoch.
+class ScriptedClock final : public FrameClock {
+public:
+    TimePoint now() override
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_now;
+    }
+
+    bool waitUntil(std::condition_variable &, std::unique_lock<std::mutex> &, TimePoint deadline,
+                   const std::function<bool()> &stopped) override
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_waits.push_back(deadline);
+            m_now = std::max(m_now, deadline);
+        }
+        return stopped();
+    }
+
+    // Work that takes `duration` on this clock.
+    void advance(std::chrono::milliseconds duration)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_now += duration;
+    }
+
+    std::vector<TimePoint> waits()
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_waits;
+    }
+
+private:
+    std::mutex m_mutex;
+    TimePoint m_now;
+    std::vector<TimePoint> m_waits;
 };
 
 } // namespace
@@ -186,34 +231,61 @@ TEST_F(AnimationWorkerTest, FramesPlayOneTwoZeroEachWithItsOwnShapeOnTheUiThread
     EXPECT_FALSE(g_hAnimThread.joinable());
 }
 
-TEST_F(AnimationWorkerTest, EachFrameWaitsItsOwnDelayAfterItIsDrawn)
+TEST_F(AnimationWorkerTest, FramesKeepAFixedScheduleOfTheirOwnDelays)
 {
+    struct Case {
+        const char *what;
+        std::vector<std::chrono::milliseconds> drawTakes;
+        std::vector<std::chrono::milliseconds> expectedDeadlines;
+    };
+    // Frames 1, 2, 0, 1, 2, 0 wait 50, 200, 100, 50, 200 and 100 ms after their draw.
+    const Case cases[] = {
+        {"draws take no time", {}, {50ms, 250ms, 350ms, 400ms, 600ms, 700ms}},
+        {"a draw's time comes out of its wait",
+         {30ms, 30ms, 30ms, 30ms, 30ms, 30ms},
+         {50ms, 250ms, 350ms, 400ms, 600ms, 700ms}},
+        {"after a stall longer than the delay the schedule starts again from then",
+         {0ms, 450ms},
+         {50ms, 500ms, 600ms, 650ms, 850ms, 950ms}},
+    };
     // Stored 0, 5 and 20 hundredths: 100, 50 and 200 ms after frames 0, 1 and 2.
     fixtures::writeColourFrames(m_dir / "timed.gif", 4, 4, {0, 5, 20});
-    start(m_dir / "timed.gif");
-    ASSERT_TRUE(serveUntilDraws(7));
-    stop();
+    const std::u16string name = fixtures::nameOf(m_dir / "timed.gif");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        m_window.clear();
+        ScriptedClock clock;
+        std::size_t drawn = 0;
+        m_window.setDrawHook([&] {
+            if (drawn < c.drawTakes.size())
+                clock.advance(c.drawTakes[drawn]);
+            ++drawn;
+        });
+        StopRequest stop(clock);
+        std::atomic<bool> ended = false;
+        std::thread worker([&] {
+            AnimationRun(m_window, *m_channel, stop).play(name.c_str());
+            ended = true;
+        });
+        // The sixth wait comes before the seventh draw.
+        const bool sixWaited = serveUntilDraws(7);
+        {
+            const std::lock_guard lock(g_csState);
+            g_bAnimReady = 0;
+            stop.request();
+        }
+        const bool workerEnded = serveUntil([&ended] { return ended.load(); });
+        worker.join();
+        ASSERT_TRUE(sixWaited);
+        ASSERT_TRUE(workerEnded);
 
-    const auto draws = m_window.callsOf(Kind::Draw);
-    ASSERT_EQ(draws.size(), 7u);
-    const auto delayAfter = [](QRgb probe) {
-        if (probe == opaque(fixtures::frameRgb(0)))
-            return 100ms;
-        if (probe == opaque(fixtures::frameRgb(1)))
-            return 50ms;
-        return 200ms;
-    };
-    // Only lower bounds: a loaded machine makes waits longer, never shorter. The margin covers
-    // a late first draw, whose lateness the fixed schedule takes out of the next wait.
-    constexpr auto kMargin = 40ms;
-    std::chrono::milliseconds expectedTotal{0};
-    for (std::size_t i = 0; i + 1 < draws.size(); ++i) {
-        const auto expected = delayAfter(draws[i].probe);
-        expectedTotal += expected;
-        EXPECT_GE(draws[i + 1].time - draws[i].time, expected - kMargin) << "after draw " << i;
+        const std::vector<FrameClock::TimePoint> waits = clock.waits();
+        ASSERT_GE(waits.size(), c.expectedDeadlines.size());
+        for (std::size_t i = 0; i < c.expectedDeadlines.size(); ++i)
+            EXPECT_EQ(waits[i] - FrameClock::TimePoint(), c.expectedDeadlines[i])
+                << "wait after draw " << i;
     }
-    EXPECT_EQ(expectedTotal, 700ms);
-    EXPECT_GE(draws.back().time - draws.front().time, expectedTotal - kMargin);
+    m_window.setDrawHook({});
 }
 
 TEST_F(AnimationWorkerTest, OneFramePictureShowsFrameZeroOverAndOverWithItsShape)

@@ -4,12 +4,17 @@
 #include "animation/AnimationWorker.h"
 #include "catalogue/PositionRecord.h"
 #include "gifwriter/GifWriter.h"
-#include "platform/PopupMenu.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QTimer>
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <unistd.h>
 
 namespace {
@@ -51,26 +56,121 @@ private:
 
 using PetWindowTest = InTempDir;
 
+// Delivers what is pending, repaints requested with update() included.
+void settle()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+}
+
+// Counts the paint events a widget receives from its creation on.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget *widget)
+        : m_widget(widget)
+    {
+        settle();
+        widget->installEventFilter(this);
+    }
+    ~PaintCounter() override { m_widget->removeEventFilter(this); }
+    PaintCounter(const PaintCounter &) = delete;
+    PaintCounter &operator=(const PaintCounter &) = delete;
+
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched == m_widget && event->type() == QEvent::Paint)
+            ++count;
+        return false;
+    }
+
+private:
+    QWidget *m_widget;
+};
+
+QMouseEvent mouseMove(int x, int y)
+{
+    return {QEvent::MouseMove, QPointF(x, y), QPointF(x, y),
+            Qt::NoButton,      Qt::NoButton,  Qt::NoModifier};
+}
+
+QMouseEvent mouseButton(QEvent::Type type, int x, int y)
+{
+    return {type, QPointF(x, y), QPointF(x, y), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier};
+}
+
+// One item of a menu as the user sees it: id, label and check mark, or a separator (id 0).
+struct MenuEntry {
+    int id = 0;
+    std::u16string label;
+    bool checked = false;
+    friend bool operator==(const MenuEntry &, const MenuEntry &) = default;
+    friend std::ostream &operator<<(std::ostream &out, const MenuEntry &entry)
+    {
+        return out << entry.id << " \"" << QString::fromStdU16String(entry.label).toStdString()
+                   << (entry.checked ? "\" checked" : "\"");
+    }
+};
+const MenuEntry kSeparator{};
+
+// Runs `open`, which shows a popup menu; reads the menu while it is open and then dismisses it,
+// so `open` returns without a choice.
+std::vector<MenuEntry> readShownMenu(const std::function<void()> &open)
+{
+    std::vector<MenuEntry> entries;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&entries, &poll] {
+        auto *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        if (menu == nullptr)
+            return;
+        for (const QAction *action : menu->actions()) {
+            if (action->isSeparator())
+                entries.push_back(kSeparator);
+            else
+                entries.push_back(
+                    {action->data().toInt(), action->text().toStdU16String(), action->isChecked()});
+        }
+        poll.stop();
+        menu->close();
+    });
+    poll.start(1);
+    open();
+    return entries;
+}
+
 } // namespace
 
-TEST_F(PetWindowTest, HoverRepaintsOncePerEntryAndLeaveClearsEveryFlag)
+TEST_F(PetWindowTest, HoverRepaintsOncePerEntryAndLeaveEndsADrag)
 {
     CTumboDlg dlg;
     dlg.Create();
-    dlg.OnMouseMove({36, 5});
-    EXPECT_TRUE(dlg.m_bTracking);
-    EXPECT_FALSE(dlg.m_bHoverPainted);
-    dlg.OnMouseMove({35, 90});
-    EXPECT_TRUE(dlg.m_bHoverPainted);
+    dlg.window().moveWindow(100, 100, 200, 150);
+    dlg.window().show(platform::Activation::NoActivate);
+    QWidget *widget = dlg.window().widget();
+    PaintCounter paints(widget);
+    const auto paintsAfter = [&](QEvent &&event) {
+        QApplication::sendEvent(widget, &event);
+        settle();
+        return paints.count;
+    };
 
-    dlg.OnLButtonDown({20, 30});
-    EXPECT_TRUE(dlg.m_bDragging);
-    EXPECT_EQ(dlg.m_ptDragAnchor.x, 20);
-    EXPECT_EQ(dlg.m_ptDragAnchor.y, 30);
-    dlg.OnMouseLeave();
-    EXPECT_FALSE(dlg.m_bTracking);
-    EXPECT_FALSE(dlg.m_bHoverPainted);
-    EXPECT_FALSE(dlg.m_bDragging);
+    EXPECT_EQ(paintsAfter(mouseMove(36, 5)), 0) << "outside the strip";
+    EXPECT_EQ(paintsAfter(mouseMove(35, 90)), 1) << "first move into the strip";
+    EXPECT_EQ(paintsAfter(mouseMove(10, 10)), 1) << "second move into the strip";
+    EXPECT_EQ(paintsAfter(QEvent(QEvent::Leave)), 1);
+    EXPECT_EQ(paintsAfter(mouseMove(20, 20)), 2) << "first move after leaving";
+
+    // A press starts a drag; leaving the window ends it, so later moves do not move the window.
+    paintsAfter(mouseButton(QEvent::MouseButtonPress, 20, 30));
+    paintsAfter(QEvent(QEvent::Leave));
+    paintsAfter(mouseMove(60, 70));
+    const platform::Rect r = dlg.window().windowRect();
+    EXPECT_EQ(r.left, 100);
+    EXPECT_EQ(r.top, 100);
 }
 
 TEST_F(PetWindowTest, DragMovesWithoutResizingAndStopsOnRelease)
@@ -95,10 +195,18 @@ TEST_F(PetWindowTest, DragMovesWithoutResizingAndStopsOnRelease)
 TEST_F(PetWindowTest, EnterAndEscapeAreConsumedOtherKeysAreNot)
 {
     CTumboDlg dlg;
-    EXPECT_TRUE(dlg.PreTranslateMessage(Qt::Key_Return));
-    EXPECT_TRUE(dlg.PreTranslateMessage(Qt::Key_Enter));
-    EXPECT_TRUE(dlg.PreTranslateMessage(Qt::Key_Escape));
-    EXPECT_FALSE(dlg.PreTranslateMessage(Qt::Key_Space));
+    dlg.Create();
+    dlg.window().show(platform::Activation::NoActivate);
+    for (const auto &[key, consumed] : {std::pair{Qt::Key_Return, true},
+                                        {Qt::Key_Enter, true},
+                                        {Qt::Key_Escape, true},
+                                        {Qt::Key_Space, false}}) {
+        SCOPED_TRACE(key);
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(dlg.window().widget(), &press);
+        EXPECT_EQ(press.isAccepted(), consumed);
+        EXPECT_TRUE(dlg.isPetVisible());
+    }
 }
 
 TEST_F(PetWindowTest, TrayLeftPressTogglesVisibilityAndForeignIdsChangeNothing)
@@ -119,37 +227,35 @@ TEST_F(PetWindowTest, TrayLeftPressTogglesVisibilityAndForeignIdsChangeNothing)
     EXPECT_TRUE(dlg.isPetVisible());
 }
 
-TEST_F(PetWindowTest, OnlyTheTrayMenuCarriesACheckMarkAndItFollowsVisibility)
-{
-    platform::PopupMenu visible;
-    CTumboDlg::buildTrayMenu(visible, true);
-    EXPECT_TRUE(visible.isChecked(ID_MENU_SHOWHIDE));
-    platform::PopupMenu hidden;
-    CTumboDlg::buildTrayMenu(hidden, false);
-    EXPECT_FALSE(hidden.isChecked(ID_MENU_SHOWHIDE));
-    platform::PopupMenu context;
-    CTumboDlg::buildContextMenu(context);
-    EXPECT_FALSE(context.isChecked(ID_MENU_TOPMOST));
-}
-
-TEST_F(PetWindowTest, TopmostTogglesBackAndForthWithoutMovingTheWindow)
+TEST_F(PetWindowTest, BothMenusShowTheirItemsIdsSeparatorAndCheckMark)
 {
     CTumboDlg dlg;
     dlg.Create();
-    dlg.OnInitDialog();
-    dlg.window().moveWindow(40, 50, 200, 150);
-    EXPECT_TRUE(dlg.window().isTopmost());
-    dlg.OnCommand(ID_MENU_TOPMOST);
-    EXPECT_FALSE(dlg.m_bTopmost);
-    EXPECT_FALSE(dlg.window().isTopmost());
-    dlg.OnCommand(ID_MENU_TOPMOST);
-    EXPECT_TRUE(dlg.m_bTopmost);
-    EXPECT_TRUE(dlg.window().isTopmost());
-    const platform::Rect r = dlg.window().windowRect();
-    EXPECT_EQ(r.left, 40);
-    EXPECT_EQ(r.top, 50);
-    EXPECT_EQ(r.right, 240);
-    EXPECT_EQ(r.bottom, 200);
+    const std::vector<MenuEntry> context = {{ID_MENU_TOPMOST, u"总在最前", false},
+                                            {ID_MENU_CONTACT, u"联系作者", false},
+                                            {ID_MENU_HELP, u"帮助", false},
+                                            kSeparator,
+                                            {ID_MENU_EXIT, u"退出", false}};
+    // The topmost item carries no mark in either state.
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(readShownMenu([&] { dlg.OnRButtonUp({5, 5}); }), context);
+        dlg.OnToggleTopmost();
+    }
+
+    for (const bool visible : {true, false}) {
+        SCOPED_TRACE(visible ? "pet visible" : "pet hidden");
+        if (visible)
+            dlg.window().show(platform::Activation::NoActivate);
+        else
+            dlg.window().hide();
+        const std::vector<MenuEntry> tray = {{ID_MENU_SHOWHIDE, u"显示/隐藏", visible},
+                                             {ID_MENU_CONTACT, u"联系作者", false},
+                                             {ID_MENU_HELP, u"帮助", false},
+                                             kSeparator,
+                                             {IDOK, u"退出", false}};
+        EXPECT_EQ(readShownMenu([&] { dlg.OnTrayNotify(IDC_TRAY_ICON, platform::kWmRButtonUp); }),
+                  tray);
+    }
 }
 
 TEST_F(PetWindowTest, WithoutPicturesTheSavedRecordIsLeftAsItWas)

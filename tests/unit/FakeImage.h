@@ -26,6 +26,7 @@ public:
     bool pixelReadsFail = false;
     Delays delays;
     int pixelReads = 0;
+    int frameReads = 0;
     std::vector<std::uint32_t> selections;
 
     std::uint32_t width() override { return m_width; }
@@ -54,7 +55,11 @@ public:
         return frame.pixel(x, y);
     }
 
-    QImage activeFrame() override { return m_frames.empty() ? QImage() : m_frames[m_active]; }
+    QImage activeFrame() override
+    {
+        ++frameReads;
+        return m_frames.empty() ? QImage() : m_frames[m_active];
+    }
 
     Delays frameDelays() override
     {

@@ -213,6 +213,7 @@ TEST(FrameMasks, EmptyPictureGivesEmptyMasksAndReadsNoPixel)
         ASSERT_EQ(masks->size(), 2u);
         EXPECT_TRUE((*masks)[0].isEmpty());
         EXPECT_TRUE((*masks)[1].isEmpty());
+        EXPECT_EQ(fake.frameReads, 0);
         EXPECT_EQ(fake.pixelReads, 0);
     }
 }

@@ -41,37 +41,36 @@ TEST(FrameDelay, FollowsTheDelayRule)
     }
 }
 
-TEST(FrameSet, ThreeFramesWithStoredDelaysZeroFiveAndTwenty)
+TEST(FrameSet, ReadsSizeFramesKeyAndTheDelaysOfThePictureThroughTheDelayRule)
 {
-    auto opened = platform::Image::fromBytes(
-        gifwriter::encode(gifwriter::fromPictures(2, 1, {{0, 0}, {1, 1}, {2, 2}}, {0, 5, 20})));
-    ASSERT_EQ(opened.status, ImageStatus::Ok);
-    FrameSet frames(std::move(opened.image));
-    frames.readSize();
-    frames.countFrames();
-    frames.readKeyColour();
-    frames.fetchDelays();
-    EXPECT_EQ(frames.width(), 2u);
-    EXPECT_EQ(frames.height(), 1u);
-    EXPECT_EQ(frames.frameCount(), 3u);
-    EXPECT_EQ(frames.keyColour(), 0xFF000000u);
-    EXPECT_EQ(frames.delayMs(0), 100);
-    EXPECT_EQ(frames.delayMs(1), 50);
-    EXPECT_EQ(frames.delayMs(2), 200);
-    EXPECT_EQ(frames.image().lastStatus(), ImageStatus::Ok);
-}
-
-TEST(FrameSet, WithoutDelaysEveryFrameWaitsOneHundredMilliseconds)
-{
-    auto opened = platform::Image::fromBytes(
-        gifwriter::encode(gifwriter::fromPictures(1, 1, {{0x123456}, {0x654321}}, {})));
-    ASSERT_EQ(opened.status, ImageStatus::Ok);
-    FrameSet frames(std::move(opened.image));
-    frames.countFrames();
-    frames.fetchDelays();
-    EXPECT_EQ(frames.delayMs(0), 100);
-    EXPECT_EQ(frames.delayMs(1), 100);
-    EXPECT_EQ(frames.image().lastStatus(), ImageStatus::PropertyNotFound);
+    struct Case {
+        const char *what;
+        std::vector<int> storedDelays;
+        std::vector<int> expectedMs;
+        ImageStatus expectedStatus;
+    };
+    const Case cases[] = {
+        {"stored 0, 5 and 20", {0, 5, 20}, {100, 50, 200}, ImageStatus::Ok},
+        {"no delays", {}, {100, 100, 100}, ImageStatus::PropertyNotFound},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto opened = platform::Image::fromBytes(gifwriter::encode(
+            gifwriter::fromPictures(2, 1, {{0, 0}, {1, 1}, {2, 2}}, c.storedDelays)));
+        ASSERT_EQ(opened.status, ImageStatus::Ok);
+        FrameSet frames(std::move(opened.image));
+        frames.readSize();
+        frames.countFrames();
+        frames.readKeyColour();
+        frames.fetchDelays();
+        EXPECT_EQ(frames.width(), 2u);
+        EXPECT_EQ(frames.height(), 1u);
+        EXPECT_EQ(frames.frameCount(), 3u);
+        EXPECT_EQ(frames.keyColour(), 0xFF000000u);
+        for (std::uint32_t k = 0; k < 3; ++k)
+            EXPECT_EQ(frames.delayMs(k), c.expectedMs[k]) << "frame " << k;
+        EXPECT_EQ(frames.image().lastStatus(), c.expectedStatus);
+    }
 }
 
 TEST(FrameSet, KeyColourIsPixelZeroOfFrameZeroWithAllThirtyTwoBits)

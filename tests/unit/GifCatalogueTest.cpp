@@ -67,18 +67,28 @@ TEST(GifCatalogueRules, IndicesOutsideTheTableNameEmptySlots)
     EXPECT_TRUE(slotName(names, 24).empty());
 }
 
-TEST(LoadGifList, EmptyOrMissingDirectoryLeavesEveryByteZero)
+TEST(LoadGifList, WithoutAListableNameItFailsAndLeavesEveryByteZero)
 {
-    TempDir dir;
-    dir.writeFile("notes.txt");
-    dir.writeFile("picture.gifx");
-    GifNameTable names = tableWithFilledSlots(24);
-    EXPECT_FALSE(LoadGifList(names, dir.path()));
-    EXPECT_TRUE(allSlotsEmpty(names));
-
-    names = tableWithFilledSlots(3);
-    EXPECT_FALSE(LoadGifList(names, dir / "missing"));
-    EXPECT_TRUE(allSlotsEmpty(names));
+    struct Case {
+        const char *what;
+        std::vector<std::string> files;
+        const char *directory;
+        int filledBefore;
+    };
+    const Case cases[] = {
+        {"no GIF name", {"notes.txt", "picture.gifx"}, "", 24},
+        {"missing directory", {}, "missing", 3},
+        {"only names too long for a slot", {std::string(40, 'x') + ".gif"}, "", 24},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        for (const std::string &file : c.files)
+            dir.writeFile(file);
+        GifNameTable names = tableWithFilledSlots(c.filledBefore);
+        EXPECT_FALSE(LoadGifList(names, dir / c.directory));
+        EXPECT_TRUE(allSlotsEmpty(names));
+    }
 }
 
 TEST(LoadGifList, ListsEveryMatchingEntryInUpperCasedOrder)
@@ -114,15 +124,6 @@ TEST(LoadGifList, PassesOverNamesThatDoNotFitOrCannotBeDecoded)
     const std::vector<std::u16string> expected = {std::u16string(27, u'f') + u".gif", u"m.gif",
                                                   u"\u00e9t\u00e9.gif"};
     EXPECT_EQ(filledNames(names), expected);
-}
-
-TEST(LoadGifList, OnlyTooLongNamesFillNoSlot)
-{
-    TempDir dir;
-    dir.writeFile(std::string(40, 'x') + ".gif");
-    GifNameTable names{};
-    EXPECT_FALSE(LoadGifList(names, dir.path()));
-    EXPECT_TRUE(allSlotsEmpty(names));
 }
 
 TEST(LoadGifList, KeepsTheFirstTwentyFourInListingOrder)

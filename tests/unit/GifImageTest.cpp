@@ -158,43 +158,32 @@ TEST(GifComposition, ImagesArePlacedAtTheirOffsetAndClippedToTheCanvas)
 TEST(GifComposition, DisposalDecidesWhatTheNextFrameStartsFrom)
 {
     struct Case {
+        std::size_t disposed; // the image that carries the disposal
         Disposal disposal;
         std::uint32_t underSecond; // pixel (1,1), covered by the second image only
         std::uint32_t beside;      // pixel (0,0), covered by the first image only
     };
     const Case cases[] = {
-        {Disposal::Unspecified, kGreen, kRed},
-        {Disposal::Keep, kGreen, kRed},
-        {Disposal::Background, kClear, kRed},
-        {Disposal::Previous, kRed, kRed},
+        {1, Disposal::Unspecified, kGreen, kRed},
+        {1, Disposal::Keep, kGreen, kRed},
+        {1, Disposal::Background, kClear, kRed},
+        {1, Disposal::Previous, kRed, kRed},
+        // The first image goes back to the transparent canvas the picture started from.
+        {0, Disposal::Background, kGreen, kClear},
+        {0, Disposal::Previous, kGreen, kClear},
     };
     for (const Case &c : cases) {
-        SCOPED_TRACE(static_cast<int>(c.disposal));
+        SCOPED_TRACE("image " + std::to_string(c.disposed) + " disposal " +
+                     std::to_string(static_cast<int>(c.disposal)));
         GifFile gif = canvas(4, 4);
-        GifImage second = filled(1, 1, 2, 2, 1);
-        second.disposal = c.disposal;
-        gif.images = {filled(0, 0, 4, 4, 0), second, filled(3, 3, 1, 1, 2)};
+        gif.images = {filled(0, 0, 4, 4, 0), filled(1, 1, 2, 2, 1), filled(3, 3, 1, 1, 2)};
+        gif.images[c.disposed].disposal = c.disposal;
         auto picture = openGif(gif);
         ASSERT_TRUE(picture);
         EXPECT_EQ(pixelOf(*picture, 1, 1, 1), kGreen);
         EXPECT_EQ(pixelOf(*picture, 2, 1, 1), c.underSecond);
         EXPECT_EQ(pixelAt(*picture, 0, 0), c.beside);
         EXPECT_EQ(pixelAt(*picture, 3, 3), kBlue);
-    }
-}
-
-TEST(GifComposition, DisposalOfTheFirstFrameGoesBackToTransparent)
-{
-    for (const Disposal disposal : {Disposal::Background, Disposal::Previous}) {
-        SCOPED_TRACE(static_cast<int>(disposal));
-        GifFile gif = canvas(2, 1);
-        GifImage first = filled(0, 0, 2, 1, 0);
-        first.disposal = disposal;
-        gif.images = {first, filled(1, 0, 1, 1, 1)};
-        auto picture = openGif(gif);
-        ASSERT_TRUE(picture);
-        EXPECT_EQ(pixelOf(*picture, 1, 0, 0), kClear);
-        EXPECT_EQ(pixelAt(*picture, 1, 0), kGreen);
     }
 }
 

@@ -8,9 +8,12 @@
 #include <QTimer>
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -37,6 +40,38 @@ protected:
         return true;
     }
 };
+
+// Serves `channel` until `done`, as serveUntil() does, but gives up after a generous limit by
+// making a call of its own, which serveUntil() serves and then checks again. A missed wake-up
+// so fails the test instead of hanging it. Returns false when it had to give up.
+bool serveUntilOrGiveUp(platform::UiCallChannel &channel, const std::function<bool()> &done)
+{
+    std::mutex mutex;
+    std::condition_variable finishedChanged;
+    bool finished = false;
+    bool gaveUp = false;
+    bool giveUpCallRan = false; // UI thread only
+    std::thread watchdog([&] {
+        std::unique_lock lock(mutex);
+        if (finishedChanged.wait_for(lock, std::chrono::seconds(10), [&] { return finished; }))
+            return;
+        gaveUp = true;
+        lock.unlock();
+        channel.call([&giveUpCallRan] { giveUpCallRan = true; });
+    });
+    channel.serveUntil([&] { return giveUpCallRan || done(); });
+    bool mustServeGiveUp = false;
+    {
+        const std::lock_guard lock(mutex);
+        finished = true;
+        mustServeGiveUp = gaveUp;
+    }
+    finishedChanged.notify_all();
+    if (mustServeGiveUp)
+        channel.serveUntil([&giveUpCallRan] { return giveUpCallRan; });
+    watchdog.join();
+    return !mustServeGiveUp;
+}
 
 } // namespace
 
@@ -117,7 +152,7 @@ TEST_F(UiCallChannelTest, ServeUntilServesCallsWithoutAnEventLoopAndChecksAfterE
     channel.serveUntil([&order] { return order.size() == 2; });
     EXPECT_EQ(order, (std::vector<int>{0, 1}));
 
-    channel.serveUntil([&callerDone] { return callerDone.load(); });
+    EXPECT_TRUE(serveUntilOrGiveUp(channel, [&callerDone] { return callerDone.load(); }));
     caller.join();
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
 }
@@ -136,14 +171,20 @@ TEST_F(UiCallChannelTest, ServeUntilReturnsAtOnceWhenAlreadyDone)
 TEST_F(UiCallChannelTest, WakeMakesServeUntilCheckAgain)
 {
     platform::UiCallChannel channel;
+    std::atomic<int> checks = 0;
     std::atomic<bool> flag = false;
+    // The flag goes up only after serveUntil has seen it down, so only the wake-up can end it.
     std::thread waker([&] {
+        while (checks.load() == 0)
+            std::this_thread::yield();
         flag = true;
         channel.wake();
     });
-    channel.serveUntil([&flag] { return flag.load(); });
+    EXPECT_TRUE(serveUntilOrGiveUp(channel, [&] {
+        ++checks;
+        return flag.load();
+    })) << "serveUntil did not check again after wake()";
     waker.join();
-    EXPECT_TRUE(flag);
 }
 
 TEST_F(UiCallChannelTest, PostedWorkRunsFromTheEventLoopButNeverInsideServeUntil)
@@ -158,7 +199,7 @@ TEST_F(UiCallChannelTest, PostedWorkRunsFromTheEventLoopButNeverInsideServeUntil
         callerDone = true;
         channel.wake();
     });
-    channel.serveUntil([&callerDone] { return callerDone.load(); });
+    EXPECT_TRUE(serveUntilOrGiveUp(channel, [&callerDone] { return callerDone.load(); }));
     caller.join();
     EXPECT_EQ(log, (std::vector<std::string>{"called"}));
 
@@ -177,15 +218,14 @@ TEST_F(UiCallChannelTest, PostedWorkMayWaitForTheThreadThatPostedIt)
     worker = std::thread([&] {
         channel.call([] {});
         channel.post([&] {
-            channel.serveUntil([&workerEnded] { return workerEnded.load(); });
+            EXPECT_TRUE(serveUntilOrGiveUp(channel, [&workerEnded] { return workerEnded.load(); }));
             worker.join();
             joined = true;
         });
         workerEnded = true;
         channel.wake();
     });
-    ASSERT_TRUE(runEventLoopUntil([&joined] { return joined; })) << "the event loop timed out";
-    EXPECT_TRUE(joined);
+    EXPECT_TRUE(runEventLoopUntil([&joined] { return joined; })) << "the event loop timed out";
 }
 
 TEST_F(UiCallChannelTest, ExceptionThrownByTheWorkReachesTheCaller)
@@ -203,7 +243,7 @@ TEST_F(UiCallChannelTest, ExceptionThrownByTheWorkReachesTheCaller)
         callerDone = true;
         channel.wake();
     });
-    channel.serveUntil([&callerDone] { return callerDone.load(); });
+    EXPECT_TRUE(serveUntilOrGiveUp(channel, [&callerDone] { return callerDone.load(); }));
     caller.join();
     EXPECT_EQ(caught, "refused");
 }
