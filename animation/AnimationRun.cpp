@@ -60,17 +60,14 @@ platform::ImageStatus AnimationRun::open(const char16_t *name)
 
 bool AnimationRun::placeWindow()
 {
-    ScreenSize screen;
-    if (!windowCall([this, &screen] { screen = m_window.primaryScreenSize(); }))
+    PlacementContext context;
+    if (!windowCall([this, &context] { context = m_window.placementContext(); }))
         return false;
 
     const int width = static_cast<int>(m_frames->width());
     const int height = static_cast<int>(m_frames->height());
     const Placement placement =
-        initialPlacement(m_window.savedX(), m_window.savedY(), width, height, screen);
-    m_window.savedX() = placement.x;
-    m_window.savedY() = placement.y;
-
+        initialPlacement(context.savedX, context.savedY, width, height, context.screen);
     return windowCall([this, placement, width, height] {
                m_window.moveWindow(placement.x, placement.y, width, height);
            }) &&
@@ -87,8 +84,18 @@ bool AnimationRun::prepareFrames()
     if (!masks || m_stop.isRequested())
         return false;
     m_masks = std::move(*masks);
+    markRepeatedShapes();
     m_frames->fetchDelays();
     return true;
+}
+
+void AnimationRun::markRepeatedShapes()
+{
+    // Frames play in a loop, so frame k follows frame k - 1 and frame 0 follows the last one.
+    const std::size_t count = m_masks.size();
+    m_sameShapeAsPrevious.assign(count, false);
+    for (std::size_t k = 0; k < count; ++k)
+        m_sameShapeAsPrevious[k] = m_masks[k] == m_masks[(k + count - 1) % count];
 }
 
 bool AnimationRun::raiseReadyFlag()
@@ -108,22 +115,20 @@ void AnimationRun::runFrameLoop()
     const std::uint32_t count = m_frames->frameCount();
     std::uint32_t k = 0;
     StopRequest::Clock::time_point due = m_stop.now();
+    bool shapeSet = false;
     for (;;) {
         k = k + 1 == count ? 0 : k + 1;
+        FrameHandOff frame;
+        frame.index = k;
+        frame.shape = shapeSet && m_sameShapeAsPrevious[k] ? nullptr : &m_masks[k];
         {
             const std::lock_guard lock(g_csDraw);
             m_frames->image().selectActiveFrame(k);
+            frame.image = m_frames->image().activeFrame();
         }
-        const FrameMask shape = m_masks[k];
-        if (!windowCall([this, &shape] { m_window.setWindowRgn(shape); }))
+        if (!windowCall([this, &frame] { m_window.presentFrame(frame); }))
             return;
-        QImage frame;
-        {
-            const std::lock_guard lock(g_csDraw);
-            frame = m_frames->image().activeFrame();
-        }
-        if (!windowCall([this, &frame] { m_window.drawFrame(frame); }))
-            return;
+        shapeSet = true;
         const Milliseconds delay(m_frames->delayMs(k));
         {
             const std::lock_guard lock(g_csState);

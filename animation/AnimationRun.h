@@ -29,6 +29,7 @@ private:
     platform::ImageStatus open(const char16_t *name);
     bool placeWindow();
     bool prepareFrames();
+    void markRepeatedShapes();
     bool raiseReadyFlag();
     void runFrameLoop();
     bool windowCall(const std::function<void()> &work);
@@ -39,4 +40,6 @@ private:
     StopRequest &m_stop;
     std::unique_ptr<FrameSet> m_frames;
     std::vector<FrameMask> m_masks;
+    // Whether frame k has the shape of the frame before it, so the window needs no new one.
+    std::vector<bool> m_sameShapeAsPrevious;
 };

@@ -13,23 +13,36 @@ struct ScreenSize {
     int height = 0;
 };
 
+// What the worker needs to place a new picture: the primary screen and the saved position.
+struct PlacementContext {
+    ScreenSize screen;
+    std::int32_t savedX = -1; // m_nPosX
+    std::int32_t savedY = -1; // m_nPosY
+};
+
+// One frame as the worker hands it to the window: the window keeps it for every later paint.
+struct FrameHandOff {
+    std::uint32_t index = 0;
+    // The frame's shape, or null when it is the shape the window already has; equal shapes are
+    // known when the masks are built, so none is compared while playing.
+    const platform::Region *shape = nullptr;
+    // The composed frame; it shares its pixels with the worker's picture, which never writes
+    // into a frame it has handed out.
+    QImage image;
+};
+
 // The pet window as the animation worker sees it. The worker makes every call below on the UI
-// thread through the call channel, waiting for each (animationFailed() alone is posted), except
-// savedX() and savedY(), which it reads and overwrites directly while it prepares: the UI thread
-// touches them only while no worker runs.
+// thread through the call channel, waiting for each (animationFailed() alone is posted). Only
+// values cross: the worker learns the saved position from placementContext() and hands back the
+// placement it chose in moveWindow(), where the window stores it.
 class AnimationWindow {
 public:
     virtual ~AnimationWindow() = default;
 
-    virtual std::int32_t &savedX() = 0; // m_nPosX
-    virtual std::int32_t &savedY() = 0; // m_nPosY
-
-    virtual ScreenSize primaryScreenSize() = 0;
+    virtual PlacementContext placementContext() = 0;
     virtual void moveWindow(int x, int y, int width, int height) = 0;
     virtual void setForegroundWindow() = 0;
-    // Returns false when the window refuses the shape; it then keeps its previous one.
-    virtual bool setWindowRgn(const platform::Region &shape) = 0;
-    virtual void drawFrame(const QImage &frame) = 0;
+    virtual void presentFrame(const FrameHandOff &frame) = 0;
     // The picture could not be opened or has no frame. Runs from the UI thread's event loop after
     // the worker has cleaned up, so it may call StopAnimation() and StartAnimation(); it does not
     // run when that worker was stopped first.

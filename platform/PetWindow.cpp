@@ -1,7 +1,10 @@
 #include "PetWindow.h"
 
+#include "ScreenFrame.h"
 #include "X11WindowState.h"
 
+#include <QBackingStore>
+#include <QPaintEvent>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -10,7 +13,9 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <cstring>
 #include <map>
+#include <optional>
 
 namespace platform {
 namespace {
@@ -25,15 +30,64 @@ Point clientPoint(const QMouseEvent *event)
     return {p.x(), p.y()};
 }
 
+// The window's backing store as an image, when rows can be copied into it as they are: a QPainter
+// hands the copy of a picture of a few hundred rows to a pool of threads, which costs more thread
+// wake-ups than the copy itself.
+QImage *copyableBackingStore(QWidget &widget)
+{
+    QBackingStore *store = widget.backingStore();
+    QPaintDevice *device = store != nullptr ? store->paintDevice() : nullptr;
+    if (device == nullptr || device->devType() != QInternal::Image)
+        return nullptr;
+    auto *image = static_cast<QImage *>(device);
+    const bool opaqueRgb = image->format() == QImage::Format_RGB32 ||
+                           image->format() == QImage::Format_ARGB32_Premultiplied;
+    return opaqueRgb && image->devicePixelRatio() == 1.0 ? image : nullptr;
+}
+
+// Paints the held frame into the area being repainted, and the background wherever it does not.
 class WidgetPainter final : public FramePainter {
 public:
-    explicit WidgetPainter(QPainter &painter)
-        : m_painter(painter)
+    WidgetPainter(QWidget &widget, ScreenFrame &frame, const QRect &area, const QColor &background)
+        : m_widget(widget)
+        , m_frame(frame)
+        , m_area(area)
+        , m_background(background)
     {}
-    void drawFrame(const QImage &frame) override { m_painter.drawImage(0, 0, frame); }
+
+    void drawHeldFrame() override
+    {
+        const QImage &frame = m_frame.composed();
+        if (frame.isNull())
+            return;
+        const QRect rows = m_area & frame.rect();
+        if (QImage *store = copyableBackingStore(m_widget); store && store->rect().contains(rows)) {
+            const auto bytes = static_cast<std::size_t>(rows.width()) * 4u;
+            for (int y = rows.top(); y <= rows.bottom(); ++y)
+                std::memcpy(store->scanLine(y) + rows.left() * 4,
+                            frame.constScanLine(y) + rows.left() * 4, bytes);
+        } else {
+            QPainter(&m_widget).drawImage(rows.topLeft(), frame, rows);
+        }
+        m_drawn = rows;
+    }
+
+    // Erases what the frame did not cover.
+    void fillRest()
+    {
+        if (m_drawn == m_area)
+            return;
+        QPainter painter(&m_widget);
+        painter.setClipRegion(QRegion(m_area).subtracted(m_drawn));
+        painter.fillRect(m_area, m_background);
+    }
 
 private:
-    QPainter &m_painter;
+    QWidget &m_widget;
+    ScreenFrame &m_frame;
+    QRect m_area;
+    QColor m_background;
+    QRect m_drawn;
 };
 
 } // namespace
@@ -44,6 +98,7 @@ public:
         : QWidget(nullptr, Qt::Window | Qt::Tool | Qt::FramelessWindowHint)
         , m_events(events)
         , m_background(QColor::fromRgb(backgroundRgb))
+        , m_frame(backgroundRgb)
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_NoSystemBackground);
@@ -52,15 +107,28 @@ public:
         setWindowTitle(QStringLiteral("Tumbo"));
     }
 
-    void drawNow(const QImage &frame)
+    void holdFrame(const QImage &frame)
     {
-        m_workerFrame = frame;
-        repaint();
-        m_workerFrame = QImage();
+        m_frame.hold(frame);
+        update();
+    }
+
+    void setShape(const QRegion &shape)
+    {
+        if (!isVisible()) {
+            m_pendingShape = shape;
+            return;
+        }
+        m_pendingShape.reset();
+        setMask(shape);
     }
 
     void showWith(Activation activation)
     {
+        if (m_pendingShape) {
+            setMask(*m_pendingShape);
+            m_pendingShape.reset();
+        }
         setAttribute(Qt::WA_ShowWithoutActivating, activation == Activation::NoActivate);
         show();
         reapplyWindowState();
@@ -78,16 +146,11 @@ public:
     void requestMoveCursor() { m_moveCursorRequested = true; }
 
 protected:
-    void paintEvent(QPaintEvent *) override
+    void paintEvent(QPaintEvent *event) override
     {
-        QPainter painter(this);
-        painter.fillRect(rect(), m_background);
-        if (!m_workerFrame.isNull()) {
-            painter.drawImage(0, 0, m_workerFrame);
-            return;
-        }
-        WidgetPainter framePainter(painter);
-        m_events.OnPaint(framePainter);
+        WidgetPainter painter(*this, m_frame, event->rect() & rect(), m_background);
+        m_events.OnPaint(painter);
+        painter.fillRest();
     }
 
     void mousePressEvent(QMouseEvent *event) override
@@ -167,7 +230,9 @@ private:
 
     PetWindowEvents &m_events;
     QColor m_background;
-    QImage m_workerFrame;
+    ScreenFrame m_frame;
+    // The shape given while hidden, for the next show.
+    std::optional<QRegion> m_pendingShape;
     std::map<int, int> m_timers;
     bool m_above = false;
     bool m_moveCursorRequested = false;
@@ -198,16 +263,16 @@ bool PetWindow::setShape(const Region &shape)
     // frame instead, as when a shape cannot be made at all.
     const std::optional<std::size_t> limit = x11::maxShapeRectangles();
     if (limit && static_cast<std::size_t>(shape.rectCount()) > *limit) {
-        m_widget->setMask(QRegion(m_widget->rect()));
+        m_widget->setShape(QRegion(m_widget->rect()));
         return true;
     }
-    m_widget->setMask(shape.isEmpty() ? kNothingVisible : shape.toQRegion());
+    m_widget->setShape(shape.isEmpty() ? kNothingVisible : shape.toQRegion());
     return true;
 }
 
-void PetWindow::drawFrame(const QImage &frame)
+void PetWindow::holdFrame(const QImage &frame)
 {
-    m_widget->drawNow(frame);
+    m_widget->holdFrame(frame);
 }
 
 void PetWindow::invalidate()

@@ -19,12 +19,13 @@ struct Point {
 enum class Topmost { Off, On };
 enum class Activation { Activate, NoActivate };
 
-// Where a paint handler draws: the window's surface, already erased to the background colour.
+// Where a paint handler draws: the window's surface, erased to the background colour unless the
+// handler draws the frame the window holds.
 class FramePainter {
 public:
     virtual ~FramePainter() = default;
-    // Draws `frame` at the window's origin at its own size, blended over what is there.
-    virtual void drawFrame(const QImage &frame) = 0;
+    // Draws the frame last given to PetWindow::holdFrame() at the window's origin.
+    virtual void drawHeldFrame() = 0;
 };
 
 // What the pet window reports, each on the UI thread. Client positions are offsets from the
@@ -59,10 +60,12 @@ public:
     void moveWindow(int x, int y, int width, int height);
     Rect windowRect() const;
 
-    // Makes `shape` the window's outline; an empty region leaves no visible pixel.
+    // Makes `shape` the window's outline; an empty region leaves no visible pixel. While the
+    // window is hidden, the shape is kept and sent to the X server when the window shows.
     bool setShape(const Region &shape);
-    // Erases the window and draws `frame` on it now.
-    void drawFrame(const QImage &frame);
+    // Keeps `frame` as the one OnPaint's drawHeldFrame() draws, and asks for a paint. A hidden
+    // window does nothing more until it shows.
+    void holdFrame(const QImage &frame);
     // Erases and repaints the whole window through OnPaint soon.
     void invalidate();
 

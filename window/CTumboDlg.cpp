@@ -166,10 +166,10 @@ void CTumboDlg::OnPaint(platform::FramePainter &painter)
 {
     const std::lock_guard state(g_csState);
     const std::lock_guard draw(g_csDraw);
+    // The frame the worker handed over is the one shown; the worker's image is not read here.
     if (g_pCurImage == nullptr || g_bAnimReady != 1)
         return;
-    if (g_pCurImage->lastStatus() == platform::ImageStatus::Ok)
-        painter.drawFrame(g_pCurImage->activeFrame());
+    painter.drawHeldFrame();
 }
 
 void CTumboDlg::OnTimer(int id)
@@ -354,14 +354,17 @@ void CTumboDlg::OnExitPet()
     EndDialog(IDCANCEL);
 }
 
-ScreenSize CTumboDlg::primaryScreenSize()
+PlacementContext CTumboDlg::placementContext()
 {
     const platform::Size size = platform::primaryScreenSize();
-    return {size.width, size.height};
+    return {{size.width, size.height}, m_nPosX, m_nPosY};
 }
 
 void CTumboDlg::moveWindow(int x, int y, int width, int height)
 {
+    // The worker's placement is the saved position from now on.
+    m_nPosX = x;
+    m_nPosY = y;
     m_window->moveWindow(x, y, width, height);
 }
 
@@ -382,9 +385,11 @@ bool CTumboDlg::setWindowRgn(const platform::Region &shape)
     return accepted;
 }
 
-void CTumboDlg::drawFrame(const QImage &frame)
+void CTumboDlg::presentFrame(const FrameHandOff &frame)
 {
-    m_window->drawFrame(frame);
+    m_window->holdFrame(frame.image);
+    if (frame.shape != nullptr)
+        setWindowRgn(*frame.shape);
 }
 
 void CTumboDlg::animationFailed(const std::u16string &name, platform::ImageStatus status)

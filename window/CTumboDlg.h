@@ -92,13 +92,11 @@ public:
     platform::PetWindow &window() { return *m_window; }
 
     // The pet window as the animation worker sees it.
-    std::int32_t &savedX() override { return m_nPosX; }
-    std::int32_t &savedY() override { return m_nPosY; }
-    ScreenSize primaryScreenSize() override;
+    PlacementContext placementContext() override;
     void moveWindow(int x, int y, int width, int height) override;
     void setForegroundWindow() override;
-    bool setWindowRgn(const platform::Region &shape) override;
-    void drawFrame(const QImage &frame) override;
+    void presentFrame(const FrameHandOff &frame) override;
+    bool setWindowRgn(const platform::Region &shape);
     void animationFailed(const std::u16string &name, platform::ImageStatus status) override;
 
     std::int32_t m_nPosX = -1;

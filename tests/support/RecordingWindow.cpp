@@ -14,14 +14,22 @@ RecordingWindow::RecordingWindow(ScreenSize screen, int probeX, int probeY)
     , m_probeY(probeY)
 {}
 
-ScreenSize RecordingWindow::primaryScreenSize()
+void RecordingWindow::setSavedPosition(std::int32_t x, std::int32_t y)
 {
-    record(Kind::ScreenSize);
-    return m_screen;
+    m_posX = x;
+    m_posY = y;
+}
+
+PlacementContext RecordingWindow::placementContext()
+{
+    record(Kind::Placement);
+    return {m_screen, m_posX, m_posY};
 }
 
 void RecordingWindow::moveWindow(int x, int y, int width, int height)
 {
+    m_posX = x;
+    m_posY = y;
     Call &call = record(Kind::Move);
     call.moveTo = {x, y};
     call.width = width;
@@ -33,21 +41,21 @@ void RecordingWindow::setForegroundWindow()
     record(Kind::Foreground);
 }
 
-bool RecordingWindow::setWindowRgn(const platform::Region &shape)
+void RecordingWindow::presentFrame(const FrameHandOff &frame)
 {
-    record(Kind::Shape).shape = shape;
-    if (m_shapeHook)
-        m_shapeHook();
-    return true;
-}
-
-void RecordingWindow::drawFrame(const QImage &frame)
-{
+    if (frame.shape != nullptr) {
+        Call &call = record(Kind::Shape);
+        call.shape = *frame.shape;
+        call.index = frame.index;
+        if (m_shapeHook)
+            m_shapeHook();
+    }
     Call &call = record(Kind::Draw);
-    call.width = frame.width();
-    call.height = frame.height();
-    if (frame.valid(m_probeX, m_probeY))
-        call.probe = frame.pixel(m_probeX, m_probeY);
+    call.index = frame.index;
+    call.width = frame.image.width();
+    call.height = frame.image.height();
+    if (frame.image.valid(m_probeX, m_probeY))
+        call.probe = frame.image.pixel(m_probeX, m_probeY);
     if (m_drawHook)
         m_drawHook();
 }

@@ -16,7 +16,8 @@
 // the UI thread, where the recording is read.
 class RecordingWindow : public AnimationWindow {
 public:
-    enum class Kind { ScreenSize, Move, Foreground, Shape, Draw, Failed, Mark };
+    // A presented frame is recorded as Shape (only when it carries a new shape), then Draw.
+    enum class Kind { Placement, Move, Foreground, Shape, Draw, Failed, Mark };
 
     struct Call {
         Kind kind = Kind::Mark;
@@ -26,6 +27,7 @@ public:
         Placement moveTo;       // Move
         int width = 0;          // Move, Draw
         int height = 0;         // Move, Draw
+        std::uint32_t index = 0; // Shape, Draw: the frame's index
         platform::Region shape; // Shape
         QRgb probe = 0;         // Draw: the frame's pixel at the probe point
         std::u16string name;    // Failed
@@ -34,13 +36,16 @@ public:
 
     explicit RecordingWindow(ScreenSize screen = {1920, 1080}, int probeX = 1, int probeY = 0);
 
-    std::int32_t &savedX() override { return m_posX; }
-    std::int32_t &savedY() override { return m_posY; }
-    ScreenSize primaryScreenSize() override;
+    // The saved position the next placementContext() gives; a move stores its own there, as the
+    // pet window does.
+    void setSavedPosition(std::int32_t x, std::int32_t y);
+    std::int32_t savedX() const { return m_posX; }
+    std::int32_t savedY() const { return m_posY; }
+
+    PlacementContext placementContext() override;
     void moveWindow(int x, int y, int width, int height) override;
     void setForegroundWindow() override;
-    bool setWindowRgn(const platform::Region &shape) override;
-    void drawFrame(const QImage &frame) override;
+    void presentFrame(const FrameHandOff &frame) override;
     void animationFailed(const std::u16string &name, platform::ImageStatus status) override;
 
     // Records a mark, such as "the stop was asked here".

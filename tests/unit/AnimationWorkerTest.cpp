@@ -163,8 +163,7 @@ TEST_F(AnimationWorkerTest, PreparationPlacesTheWindowAndStoresThePlacement)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
         m_window.clear();
-        m_window.savedX() = c.savedX;
-        m_window.savedY() = c.savedY;
+        m_window.setSavedPosition(c.savedX, c.savedY);
         start(m_dir / "a.gif");
         ASSERT_TRUE(serveUntilDraws(1));
         stop();
@@ -173,7 +172,7 @@ TEST_F(AnimationWorkerTest, PreparationPlacesTheWindowAndStoresThePlacement)
         EXPECT_EQ(m_window.savedY(), c.expected.y);
         const auto &calls = m_window.calls();
         ASSERT_GE(calls.size(), 4u);
-        EXPECT_EQ(calls[0].kind, Kind::ScreenSize);
+        EXPECT_EQ(calls[0].kind, Kind::Placement);
         EXPECT_EQ(calls[1].kind, Kind::Move);
         EXPECT_EQ(calls[1].moveTo.x, c.expected.x);
         EXPECT_EQ(calls[1].moveTo.y, c.expected.y);
@@ -191,14 +190,13 @@ TEST_F(AnimationWorkerTest, FramesPlayOneTwoZeroEachWithItsOwnShapeOnTheUiThread
     const std::vector<std::vector<fixtures::Pixel>> keys = {
         {{5, 3}}, {{2, 1}, {3, 1}}, {{4, 0}, {4, 1}, {4, 2}, {4, 3}}};
     fixtures::writeColourFrames(m_dir / "three.gif", 6, 4, {1, 1, 1}, keys);
-    std::vector<int> paintedWidths;
-    // Paints the way the pet window does, under both locks, between the worker's own draws.
-    m_window.setDrawHook([&paintedWidths] {
+    int paintsAllowed = 0;
+    // Paints the way the pet window does, under both locks, whenever a frame arrives.
+    m_window.setDrawHook([&paintsAllowed] {
         const std::lock_guard state(g_csState);
         const std::lock_guard draw(g_csDraw);
-        if (g_pCurImage != nullptr && g_bAnimReady == 1 &&
-            g_pCurImage->lastStatus() == platform::ImageStatus::Ok)
-            paintedWidths.push_back(g_pCurImage->activeFrame().width());
+        if (g_pCurImage != nullptr && g_bAnimReady == 1)
+            ++paintsAllowed;
     });
     start(m_dir / "three.gif");
     ASSERT_TRUE(serveUntilDraws(7));
@@ -212,6 +210,8 @@ TEST_F(AnimationWorkerTest, FramesPlayOneTwoZeroEachWithItsOwnShapeOnTheUiThread
     for (std::size_t i = 0; i < expectedOrder.size(); ++i) {
         const int frame = expectedOrder[i];
         SCOPED_TRACE("shown frame " + std::to_string(i));
+        EXPECT_EQ(draws[i].index, static_cast<std::uint32_t>(frame));
+        EXPECT_EQ(shapes[i].index, static_cast<std::uint32_t>(frame));
         EXPECT_EQ(draws[i].probe, opaque(fixtures::frameRgb(frame)));
         EXPECT_EQ(draws[i].width, 6);
         EXPECT_EQ(draws[i].height, 4);
@@ -225,7 +225,7 @@ TEST_F(AnimationWorkerTest, FramesPlayOneTwoZeroEachWithItsOwnShapeOnTheUiThread
         EXPECT_EQ(calls[i].kind, i % 2 == 1 ? Kind::Shape : Kind::Draw) << "call " << i;
     for (const auto &call : calls)
         EXPECT_EQ(call.thread, QThread::currentThreadId());
-    EXPECT_EQ(paintedWidths, std::vector<int>(expectedOrder.size(), 6));
+    EXPECT_EQ(paintsAllowed, static_cast<int>(expectedOrder.size()));
     EXPECT_EQ(g_bAnimReady, 0);
     EXPECT_NE(g_pCurImage, nullptr) << "the image pointer keeps its value after the worker";
     EXPECT_FALSE(g_hAnimThread.joinable());
@@ -288,7 +288,7 @@ TEST_F(AnimationWorkerTest, FramesKeepAFixedScheduleOfTheirOwnDelays)
     m_window.setDrawHook({});
 }
 
-TEST_F(AnimationWorkerTest, OneFramePictureShowsFrameZeroOverAndOverWithItsShape)
+TEST_F(AnimationWorkerTest, OneFramePictureShowsFrameZeroOverAndOverAndSendsItsShapeOnce)
 {
     fixtures::writeColourFrames(m_dir / "one.gif", 3, 2, {1}, {{{2, 1}}});
     start(m_dir / "one.gif");
@@ -298,17 +298,16 @@ TEST_F(AnimationWorkerTest, OneFramePictureShowsFrameZeroOverAndOverWithItsShape
     const auto draws = m_window.callsOf(Kind::Draw);
     const auto shapes = m_window.callsOf(Kind::Shape);
     ASSERT_EQ(draws.size(), 4u);
-    ASSERT_EQ(shapes.size(), 4u);
-    for (std::size_t i = 0; i < draws.size(); ++i) {
-        EXPECT_EQ(draws[i].probe, opaque(fixtures::frameRgb(0)));
-        EXPECT_TRUE(shapes[i].shape == expectedMask(3, 2, {{0, 0}, {2, 1}}));
-    }
+    ASSERT_EQ(shapes.size(), 1u);
+    EXPECT_TRUE(shapes[0].shape == expectedMask(3, 2, {{0, 0}, {2, 1}}));
+    for (const auto &draw : draws)
+        EXPECT_EQ(draw.probe, opaque(fixtures::frameRgb(0)));
 }
 
 TEST_F(AnimationWorkerTest, StopRightAfterStartMakesNoWindowCall)
 {
     fixtures::writeColourFrames(m_dir / "a.gif", 6, 4, {5, 5});
-    m_window.savedX() = 7;
+    m_window.setSavedPosition(7, 8);
     start(m_dir / "a.gif");
     StopAnimation();
 
@@ -327,8 +326,8 @@ TEST_F(AnimationWorkerTest, WindowCallWaitingAtTheStopIsNotMade)
         Kind waiting;
     };
     const Case cases[] = {
-        {"placement", Kind::ScreenSize, Kind::Move},
-        {"first frame", Kind::Shape, Kind::Draw},
+        {"placement", Kind::Placement, Kind::Move},
+        {"first frame", Kind::Foreground, Kind::Draw},
     };
     fixtures::writeColourFrames(m_dir / "a.gif", 6, 4, {5, 5});
     for (const Case &c : cases) {
@@ -446,4 +445,21 @@ TEST_F(AnimationWorkerTest, FailureOfAStoppedWorkerIsNotReported)
     QCoreApplication::processEvents();
 
     EXPECT_EQ(m_window.count(Kind::Failed), 0);
+}
+
+TEST_F(AnimationWorkerTest, AShapeEqualToTheOneShownIsNotHandedOverAgain)
+{
+    // Frames 1 and 2 share a shape, as do frames 3 and 0 when the loop comes round.
+    const std::vector<std::vector<fixtures::Pixel>> keys = {
+        {{5, 3}}, {{2, 1}}, {{2, 1}}, {{5, 3}}};
+    fixtures::writeColourFrames(m_dir / "four.gif", 6, 4, {1, 1, 1, 1}, keys);
+    start(m_dir / "four.gif");
+    ASSERT_TRUE(serveUntilDraws(8));
+    stop();
+
+    std::vector<std::uint32_t> shapedFrames;
+    for (const auto &call : m_window.callsOf(Kind::Shape))
+        shapedFrames.push_back(call.index);
+    // Play starts at frame 1, which is shown first and so always carries its shape.
+    EXPECT_EQ(shapedFrames, (std::vector<std::uint32_t>{1, 3, 1, 3}));
 }
