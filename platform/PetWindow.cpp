@@ -120,13 +120,15 @@ public:
             return;
         }
         m_pendingShape.reset();
-        setMask(shape);
+        applyShape(shape);
     }
 
     void showWith(Activation activation)
     {
         if (m_pendingShape) {
-            setMask(*m_pendingShape);
+            // Before the window maps, so no frame shows uncut.
+            create();
+            applyShape(*m_pendingShape);
             m_pendingShape.reset();
         }
         setAttribute(Qt::WA_ShowWithoutActivating, activation == Activation::NoActivate);
@@ -220,6 +222,13 @@ private:
         else if (!m_moveCursorRequested && m_moveCursorShown)
             unsetCursor();
         m_moveCursorShown = m_moveCursorRequested;
+    }
+
+    // Off X11 (the tests' offscreen platform) the toolkit's mask does the same job.
+    void applyShape(const QRegion &shape)
+    {
+        if (!x11::setShape(windowHandle(), shape))
+            setMask(shape);
     }
 
     void reapplyWindowState()

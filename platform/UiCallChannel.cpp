@@ -144,7 +144,11 @@ void UiCallChannel::run(Pending &pending, std::unique_lock<std::mutex> &lock)
     }
     lock.lock();
     pending.done = true;
+    // Woken after the lock is released, so the caller does not wake only to wait for the lock
+    // again: on these machines every wake-up costs more than the work of a frame.
+    lock.unlock();
     m_changed.notify_all();
+    lock.lock();
 }
 
 void UiCallChannel::signalEventLoop()

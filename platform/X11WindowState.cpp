@@ -1,12 +1,14 @@
 #include "X11WindowState.h"
 
 #include <QGuiApplication>
+#include <QRegion>
 #include <QWindow>
 #include <qguiapplication_platform.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 namespace platform::x11 {
@@ -98,6 +100,24 @@ void sendState(QWindow *window, std::uint32_t action, const std::vector<const ch
 bool isX11()
 {
     return connection() != nullptr;
+}
+
+bool setShape(QWindow *window, const QRegion &shape)
+{
+    xcb_connection_t *conn = connection();
+    if (conn == nullptr || window == nullptr)
+        return false;
+    std::vector<xcb_rectangle_t> rects;
+    rects.reserve(static_cast<std::size_t>(shape.rectCount()));
+    for (const QRect &r : shape)
+        rects.push_back({static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()),
+                         static_cast<std::uint16_t>(r.width()),
+                         static_cast<std::uint16_t>(r.height())});
+    xcb_shape_rectangles(conn, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
+                         XCB_CLIP_ORDERING_YX_BANDED, static_cast<xcb_window_t>(window->winId()), 0,
+                         0, static_cast<std::uint32_t>(rects.size()), rects.data());
+    xcb_flush(conn);
+    return true;
 }
 
 std::optional<std::size_t> maxShapeRectangles()

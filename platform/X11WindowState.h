@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 
+class QRegion;
 class QWindow;
 
 namespace platform {
@@ -18,6 +19,11 @@ void skipTaskbarAndPager(QWindow *window);
 void setAbove(QWindow *window, bool above);
 
 bool isX11();
+
+// Sets the window's outline on the X server in one request, without the toolkit's own mask: the
+// toolkit would clip every later paint and flush to the outline, a rectangle at a time. Returns
+// false off X11.
+bool setShape(QWindow *window, const QRegion &shape);
 
 // The most rectangles one window shape request can carry on this display; none off X11. A
 // longer request would make the X server drop the connection.
