@@ -4,9 +4,9 @@
 #include "DragClamp.h"
 #include "animation/AnimationWorker.h"
 #include "catalogue/PositionRecord.h"
+#include "image/Image.h"
 #include "platform/Application.h"
 #include "platform/Desktop.h"
-#include "platform/Image.h"
 #include "platform/PopupMenu.h"
 #include "platform/UiCallChannel.h"
 
@@ -168,7 +168,7 @@ void CTumboDlg::OnPaint(platform::FramePainter &painter)
     const std::lock_guard draw(g_csDraw);
     if (g_pCurImage == nullptr || g_bAnimReady != 1)
         return;
-    if (g_pCurImage->lastStatus() == platform::ImageStatus::Ok)
+    if (g_pCurImage->lastStatus() == image::ImageStatus::Ok)
         painter.drawFrame(g_pCurImage->activeFrame());
 }
 
@@ -387,14 +387,14 @@ void CTumboDlg::drawFrame(const QImage &frame)
     m_window->drawFrame(frame);
 }
 
-void CTumboDlg::animationFailed(const std::u16string &name, platform::ImageStatus status)
+void CTumboDlg::animationFailed(const std::u16string &name, image::ImageStatus status)
 {
     StopAnimation();
     m_failedSlots.set(static_cast<std::size_t>(m_nCurPicture));
     if (static_cast<int>(m_failedSlots.count()) >= filledSlotCount()) {
         std::fprintf(stderr, "tumbo: cannot open '%s': %s\n",
                      QString::fromStdU16String(name).toLocal8Bit().constData(),
-                     platform::describe(status));
+                     image::describe(status));
         m_nExitStatus = 1;
         EndDialog(IDCANCEL);
         return;

@@ -99,7 +99,7 @@ public:
     void setForegroundWindow() override;
     bool setWindowRgn(const platform::Region &shape) override;
     void drawFrame(const QImage &frame) override;
-    void animationFailed(const std::u16string &name, platform::ImageStatus status) override;
+    void animationFailed(const std::u16string &name, image::ImageStatus status) override;
 
     std::int32_t m_nPosX = -1;
     std::int32_t m_nPosY = -1;

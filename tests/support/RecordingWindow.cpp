@@ -52,7 +52,7 @@ void RecordingWindow::drawFrame(const QImage &frame)
         m_drawHook();
 }
 
-void RecordingWindow::animationFailed(const std::u16string &name, platform::ImageStatus status)
+void RecordingWindow::animationFailed(const std::u16string &name, image::ImageStatus status)
 {
     Call &call = record(Kind::Failed);
     call.name = name;

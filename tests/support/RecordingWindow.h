@@ -29,7 +29,7 @@ public:
         platform::Region shape; // Shape
         QRgb probe = 0;         // Draw: the frame's pixel at the probe point
         std::u16string name;    // Failed
-        platform::ImageStatus status = platform::ImageStatus::Ok; // Failed
+        image::ImageStatus status = image::ImageStatus::Ok; // Failed
     };
 
     explicit RecordingWindow(ScreenSize screen = {1920, 1080}, int probeX = 1, int probeY = 0);
@@ -41,7 +41,7 @@ public:
     void setForegroundWindow() override;
     bool setWindowRgn(const platform::Region &shape) override;
     void drawFrame(const QImage &frame) override;
-    void animationFailed(const std::u16string &name, platform::ImageStatus status) override;
+    void animationFailed(const std::u16string &name, image::ImageStatus status) override;
 
     // Records a mark, such as "the stop was asked here".
     void mark();

@@ -4,7 +4,7 @@
 #include "EventLoop.h"
 #include "RecordingWindow.h"
 #include "TempDir.h"
-#include "platform/Image.h"
+#include "image/Image.h"
 #include "platform/UiCallChannel.h"
 
 #include <QCoreApplication>
@@ -152,7 +152,7 @@ TEST_F(AnimationWorkerTest, FramesPlayOneTwoZeroEachWithItsOwnShapeOnTheUiThread
         const std::lock_guard state(g_csState);
         const std::lock_guard draw(g_csDraw);
         if (g_pCurImage != nullptr && g_bAnimReady == 1 &&
-            g_pCurImage->lastStatus() == platform::ImageStatus::Ok)
+            g_pCurImage->lastStatus() == image::ImageStatus::Ok)
             paintedWidths.push_back(g_pCurImage->activeFrame().width());
     });
     start(m_dir / "three.gif");
@@ -307,7 +307,7 @@ TEST_F(AnimationWorkerTest, StopDuringALongDelayReturnsPromptlyAndNoFrameFollows
 
 TEST_F(AnimationWorkerTest, StopWithNoWorkerOnlyLowersTheFlag)
 {
-    platform::Image *const previousImage = g_pCurImage;
+    image::Image *const previousImage = g_pCurImage;
     {
         const std::lock_guard lock(g_csState);
         g_bAnimReady = 1;
@@ -358,7 +358,7 @@ TEST_F(AnimationWorkerTest, PictureThatCannotBeOpenedIsReportedAndTheWindowMoves
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls[0].kind, Kind::Failed) << "the window was touched for a failed picture";
         EXPECT_TRUE(calls[0].name == fixtures::nameOf(m_dir / c.file));
-        EXPECT_NE(calls[0].status, platform::ImageStatus::Ok);
+        EXPECT_NE(calls[0].status, image::ImageStatus::Ok);
         const auto draws = m_window.callsOf(Kind::Draw);
         ASSERT_FALSE(draws.empty());
         EXPECT_EQ(draws.front().probe, opaque(fixtures::frameRgb(1))) << "the next picture plays";

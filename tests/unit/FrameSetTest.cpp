@@ -6,7 +6,7 @@
 #include <climits>
 #include <gtest/gtest.h>
 
-using platform::ImageStatus;
+using image::ImageStatus;
 
 TEST(FrameDelay, FollowsTheDelayRule)
 {
@@ -43,7 +43,7 @@ TEST(FrameDelay, FollowsTheDelayRule)
 
 TEST(FrameSet, ThreeFramesWithStoredDelaysZeroFiveAndTwenty)
 {
-    auto opened = platform::Image::fromBytes(
+    auto opened = image::Image::fromBytes(
         gifwriter::encode(gifwriter::fromPictures(2, 1, {{0, 0}, {1, 1}, {2, 2}}, {0, 5, 20})));
     ASSERT_EQ(opened.status, ImageStatus::Ok);
     FrameSet frames(std::move(opened.image));
@@ -63,7 +63,7 @@ TEST(FrameSet, ThreeFramesWithStoredDelaysZeroFiveAndTwenty)
 
 TEST(FrameSet, WithoutDelaysEveryFrameWaitsOneHundredMilliseconds)
 {
-    auto opened = platform::Image::fromBytes(
+    auto opened = image::Image::fromBytes(
         gifwriter::encode(gifwriter::fromPictures(1, 1, {{0x123456}, {0x654321}}, {})));
     ASSERT_EQ(opened.status, ImageStatus::Ok);
     FrameSet frames(std::move(opened.image));
@@ -110,7 +110,7 @@ TEST(FrameSet, TransparentTopLeftPixelGivesATransparentKey)
     image.indices = {1, 0};
     image.transparentIndex = 1;
     gif.images.push_back(image);
-    auto opened = platform::Image::fromBytes(gifwriter::encode(gif));
+    auto opened = image::Image::fromBytes(gifwriter::encode(gif));
     ASSERT_EQ(opened.status, ImageStatus::Ok);
     FrameSet frames(std::move(opened.image));
     frames.readKeyColour();
