@@ -1,8 +1,8 @@
 #include "AnimationRun.h"
 
 #include "AnimationWorker.h"
+#include "image/Image.h"
 #include "platform/DirectorySearch.h"
-#include "platform/Image.h"
 #include "platform/UiCallChannel.h"
 
 #include <QImage>
@@ -24,38 +24,38 @@ AnimationRun::~AnimationRun()
     cleanUp();
 }
 
-platform::ImageStatus AnimationRun::play(const char16_t *name)
+image::ImageStatus AnimationRun::play(const char16_t *name)
 {
-    if (const platform::ImageStatus status = open(name); status != platform::ImageStatus::Ok)
+    if (const image::ImageStatus status = open(name); status != image::ImageStatus::Ok)
         return status;
     if (m_stop.isRequested() || !placeWindow())
-        return platform::ImageStatus::Ok;
+        return image::ImageStatus::Ok;
 
     m_frames->countFrames();
     if (m_frames->frameCount() == 0) {
-        const platform::ImageStatus status = m_frames->image().lastStatus();
-        return status == platform::ImageStatus::Ok ? platform::ImageStatus::GenericError : status;
+        const image::ImageStatus status = m_frames->image().lastStatus();
+        return status == image::ImageStatus::Ok ? image::ImageStatus::GenericError : status;
     }
     if (m_stop.isRequested() || !prepareFrames() || !raiseReadyFlag())
-        return platform::ImageStatus::Ok;
+        return image::ImageStatus::Ok;
 
     runFrameLoop();
-    return platform::ImageStatus::Ok;
+    return image::ImageStatus::Ok;
 }
 
-platform::ImageStatus AnimationRun::open(const char16_t *name)
+image::ImageStatus AnimationRun::open(const char16_t *name)
 {
-    platform::Image::OpenResult opened = platform::Image::open(
-        platform::fileSystemPath(name), [this] { return m_stop.isRequested(); });
+    image::Image::OpenResult opened =
+        image::Image::open(platform::fileSystemPath(name), [this] { return m_stop.isRequested(); });
     {
         const std::lock_guard lock(g_csState);
         g_pCurImage = opened.image.get();
     }
-    if (opened.status != platform::ImageStatus::Ok)
+    if (opened.status != image::ImageStatus::Ok)
         return opened.status;
     m_frames = std::make_unique<FrameSet>(std::move(opened.image));
     m_frames->readSize();
-    return platform::ImageStatus::Ok;
+    return image::ImageStatus::Ok;
 }
 
 bool AnimationRun::placeWindow()

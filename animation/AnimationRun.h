@@ -4,7 +4,7 @@
 #include "FrameMask.h"
 #include "FrameSet.h"
 #include "StopRequest.h"
-#include "platform/ImageStatus.h"
+#include "image/ImageStatus.h"
 
 #include <functional>
 #include <memory>
@@ -23,10 +23,10 @@ public:
     AnimationRun &operator=(const AnimationRun &) = delete;
 
     // Plays the picture `name` until a stop. Returns Ok, or why the picture could not be played.
-    platform::ImageStatus play(const char16_t *name);
+    image::ImageStatus play(const char16_t *name);
 
 private:
-    platform::ImageStatus open(const char16_t *name);
+    image::ImageStatus open(const char16_t *name);
     bool placeWindow();
     bool prepareFrames();
     void markRepeatedShapes();

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ImageStatus.h"
+#include "image/ImageStatus.h"
 #include "platform/Region.h"
 
 #include <QImage>
@@ -46,5 +46,5 @@ public:
     // The picture could not be opened or has no frame. Runs from the UI thread's event loop after
     // the worker has cleaned up, so it may call StopAnimation() and StartAnimation(); it does not
     // run when that worker was stopped first.
-    virtual void animationFailed(const std::u16string &name, platform::ImageStatus status) = 0;
+    virtual void animationFailed(const std::u16string &name, image::ImageStatus status) = 0;
 };

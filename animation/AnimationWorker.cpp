@@ -13,7 +13,7 @@ std::mutex g_csState;
 std::mutex g_csDraw;
 std::thread g_hAnimThread;
 int g_bAnimReady = 0;
-platform::Image *g_pCurImage = nullptr;
+image::Image *g_pCurImage = nullptr;
 
 namespace {
 
@@ -83,8 +83,8 @@ unsigned AnimateThread(const char16_t *name)
     if (window == nullptr || channel == nullptr)
         return 0;
 
-    const platform::ImageStatus status = AnimationRun(*window, *channel, run->stop).play(name);
-    if (status != platform::ImageStatus::Ok) {
+    const image::ImageStatus status = AnimationRun(*window, *channel, run->stop).play(name);
+    if (status != image::ImageStatus::Ok) {
         // Posted rather than called: the window answers by stopping this worker and starting the
         // next, which it could not do while this thread waited inside a call.
         channel->post([run, window, picture = std::u16string(name), status] {

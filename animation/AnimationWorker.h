@@ -7,8 +7,10 @@
 #include <mutex>
 #include <thread>
 
-namespace platform {
+namespace image {
 class Image;
+} // namespace image
+namespace platform {
 class UiCallChannel;
 } // namespace platform
 
@@ -22,7 +24,7 @@ extern std::thread g_hAnimThread;
 // 1 while the worker is in its frame loop and g_pCurImage may be used. Under g_csState.
 extern int g_bAnimReady;
 // The image of the running worker; keeps its value after the worker ends. Under g_csState.
-extern platform::Image *g_pCurImage;
+extern image::Image *g_pCurImage;
 
 // The pet window the worker plays in and the channel its window calls go through. Set by the UI
 // thread before the first StartAnimation and changed only while no worker runs.

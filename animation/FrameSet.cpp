@@ -3,7 +3,7 @@
 #include <limits>
 #include <utility>
 
-FrameSet::FrameSet(std::unique_ptr<platform::Image> image)
+FrameSet::FrameSet(std::unique_ptr<image::Image> image)
     : m_image(std::move(image))
 {}
 
@@ -35,10 +35,10 @@ int FrameSet::delayMs(std::uint32_t k) const
     return frameDelayMs(m_delays.status, m_delays.hundredths, k);
 }
 
-int frameDelayMs(platform::ImageStatus status, std::span<const std::int32_t> hundredths,
+int frameDelayMs(image::ImageStatus status, std::span<const std::int32_t> hundredths,
                  std::uint32_t k)
 {
-    if (status != platform::ImageStatus::Ok || k >= hundredths.size())
+    if (status != image::ImageStatus::Ok || k >= hundredths.size())
         return FrameSet::kDefaultDelayMs;
     // Widened so a stored value too large for milliseconds in 32 bits waits as long as it can
     // instead of wrapping round to a short or negative delay.

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Image.h"
+#include "image/Image.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -15,9 +15,9 @@ public:
     static constexpr std::uint32_t kDefaultKeyColour = 0xFF000000;
     static constexpr int kDefaultDelayMs = 100;
 
-    explicit FrameSet(std::unique_ptr<platform::Image> image);
+    explicit FrameSet(std::unique_ptr<image::Image> image);
 
-    platform::Image &image() { return *m_image; }
+    image::Image &image() { return *m_image; }
 
     // Filled in the worker's order: size and frame count, then the key colour (before any frame
     // is selected), then, after the masks, the delays.
@@ -35,15 +35,15 @@ public:
     int delayMs(std::uint32_t k) const;
 
 private:
-    std::unique_ptr<platform::Image> m_image;
+    std::unique_ptr<image::Image> m_image;
     std::uint32_t m_width = 0;
     std::uint32_t m_height = 0;
     std::uint32_t m_frameCount = 0;
     std::uint32_t m_keyColour = kDefaultKeyColour;
-    platform::Image::Delays m_delays;
+    image::Image::Delays m_delays;
 };
 
 // The delay rule: 100 ms without delays; otherwise the stored hundredths times ten when that is
 // positive, else 100 ms. A frame beyond the stored table also gets 100 ms.
-int frameDelayMs(platform::ImageStatus status, std::span<const std::int32_t> hundredths,
+int frameDelayMs(image::ImageStatus status, std::span<const std::int32_t> hundredths,
                  std::uint32_t k);

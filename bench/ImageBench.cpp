@@ -5,8 +5,8 @@
 #include "animation/FrameMask.h"
 #include "animation/FrameSet.h"
 #include "gifwriter/GifWriter.h"
-#include "platform/GifImage.h"
-#include "platform/Image.h"
+#include "image/GifImage.h"
+#include "image/Image.h"
 
 #include <QImage>
 
@@ -107,7 +107,7 @@ void BM_DecodeAndCompose(benchmark::State &state)
     const int frames = static_cast<int>(state.range(1));
     const Bytes bytes = mascot(side, side, frames);
     for (auto _ : state) {
-        auto opened = platform::Image::fromBytes(bytes);
+        auto opened = image::Image::fromBytes(bytes);
         for (std::uint32_t i = 0; i < opened.image->frameCount(); ++i)
             opened.image->selectActiveFrame(i);
         benchmark::DoNotOptimize(opened.image->activeFrame().constBits());
@@ -122,7 +122,7 @@ void BM_Preparation(benchmark::State &state)
     const int frames = static_cast<int>(state.range(1));
     const Bytes bytes = mascot(side, side, frames);
     for (auto _ : state) {
-        FrameSet set(platform::Image::fromBytes(bytes).image);
+        FrameSet set(image::Image::fromBytes(bytes).image);
         set.readSize();
         set.countFrames();
         set.readKeyColour();
@@ -135,7 +135,7 @@ void BM_Preparation(benchmark::State &state)
 
 QImage maskFixture(int side)
 {
-    auto opened = platform::Image::fromBytes(mascot(side, side, 1));
+    auto opened = image::Image::fromBytes(mascot(side, side, 1));
     return opened.image->activeFrame();
 }
 
@@ -180,7 +180,7 @@ void BM_MemoryHeld(benchmark::State &state)
     const Bytes bytes = mascot(side, side, frames);
     for (auto _ : state) {
         const std::size_t before = heapInUse();
-        auto opened = platform::Image::fromBytes(bytes);
+        auto opened = image::Image::fromBytes(bytes);
         FrameSet set(std::move(opened.image));
         set.readSize();
         set.countFrames();
@@ -197,8 +197,7 @@ void BM_MemoryHeld(benchmark::State &state)
         const double mib = 1024.0 * 1024.0;
         state.counters["held_MiB"] = static_cast<double>(heapInUse() - before) / mib;
         state.counters["pixels_MiB"] =
-            static_cast<double>(static_cast<platform::GifImage &>(set.image()).heldPixelBytes()) /
-            mib;
+            static_cast<double>(static_cast<image::GifImage &>(set.image()).heldPixelBytes()) / mib;
         state.counters["canvas_MiB"] = side * static_cast<double>(side) * 4 / mib;
         state.counters["all_frames_MiB"] = side * static_cast<double>(side) * 4 * frames / mib;
         state.counters["file_MiB"] = static_cast<double>(bytes.size()) / mib;

@@ -1,5 +1,5 @@
 # Debian packages the build and the tests need; sourced by scripts/test and scripts/run.
-TUMBO_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgif-dev libxcb1-dev)
+TUMBO_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgif-dev libxcb1-dev libxcb-shape0-dev)
 TUMBO_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
     clang-format clang-tidy xvfb xauth openbox tint2 xdotool x11-utils x11-xserver-utils
     imagemagick gdk-pixbuf-tests fonts-wqy-microhei python3 lxqt-panel)

@@ -4,9 +4,9 @@
 #include "DragClamp.h"
 #include "animation/AnimationWorker.h"
 #include "catalogue/PositionRecord.h"
+#include "image/Image.h"
 #include "platform/Application.h"
 #include "platform/Desktop.h"
-#include "platform/Image.h"
 #include "platform/PopupMenu.h"
 #include "platform/UiCallChannel.h"
 
@@ -392,14 +392,14 @@ void CTumboDlg::presentFrame(const FrameHandOff &frame)
         setWindowRgn(*frame.shape);
 }
 
-void CTumboDlg::animationFailed(const std::u16string &name, platform::ImageStatus status)
+void CTumboDlg::animationFailed(const std::u16string &name, image::ImageStatus status)
 {
     StopAnimation();
     m_failedSlots.set(static_cast<std::size_t>(m_nCurPicture));
     if (static_cast<int>(m_failedSlots.count()) >= filledSlotCount()) {
         std::fprintf(stderr, "tumbo: cannot open '%s': %s\n",
                      QString::fromStdU16String(name).toLocal8Bit().constData(),
-                     platform::describe(status));
+                     image::describe(status));
         m_nExitStatus = 1;
         EndDialog(IDCANCEL);
         return;

@@ -97,7 +97,7 @@ public:
     void setForegroundWindow() override;
     void presentFrame(const FrameHandOff &frame) override;
     bool setWindowRgn(const platform::Region &shape);
-    void animationFailed(const std::u16string &name, platform::ImageStatus status) override;
+    void animationFailed(const std::u16string &name, image::ImageStatus status) override;
 
     std::int32_t m_nPosX = -1;
     std::int32_t m_nPosY = -1;

@@ -6,8 +6,8 @@
 
 #include "animation/FrameMask.h"
 #include "animation/FrameSet.h"
-#include "platform/GifDecoder.h"
-#include "platform/Image.h"
+#include "image/GifDecoder.h"
+#include "image/Image.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -33,10 +33,10 @@ std::uint64_t claimedGifPixels(const std::uint8_t *data, std::size_t size)
 // Decodes the pixel data of every image without composing it.
 void decodeAll(const std::uint8_t *data, std::size_t size)
 {
-    const auto decoder = platform::GifDecoder::scan({data, size});
+    const auto decoder = image::GifDecoder::scan({data, size});
     if (!decoder)
         return;
-    platform::GifPalette palette{};
+    image::GifPalette palette{};
     for (std::size_t i = 0; i < decoder->frames().size(); ++i)
         decoder->decodeFrame(i, palette, 1 << 16, [](int, const std::uint8_t *) {});
 }
@@ -52,11 +52,11 @@ void check(bool condition)
 void openWithStop(const std::uint8_t *data, std::size_t size, int stopAt)
 {
     int asked = 0;
-    const platform::StopCheck stop = [&] {
+    const image::StopCheck stop = [&] {
         return ++asked >= stopAt;
     };
-    auto opened = platform::Image::fromBytes(std::vector<std::uint8_t>(data, data + size), stop);
-    if (opened.status == platform::ImageStatus::Aborted) {
+    auto opened = image::Image::fromBytes(std::vector<std::uint8_t>(data, data + size), stop);
+    if (opened.status == image::ImageStatus::Aborted) {
         check(!opened.image && asked >= stopAt);
         return;
     }
@@ -71,7 +71,7 @@ void openWithStop(const std::uint8_t *data, std::size_t size, int stopAt)
 }
 
 // A mask never leaves the picture, and past the cap it is the whole picture.
-void checkCappedMasks(platform::Image &image, std::uint32_t key, std::size_t cap)
+void checkCappedMasks(image::Image &image, std::uint32_t key, std::size_t cap)
 {
     const QImage frame = image.activeFrame();
     const FrameMask mask = buildFrameMask(frame, key, cap);
@@ -91,14 +91,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     }
     if (size > 0 && data[size - 1] % 4 == 0)
         openWithStop(data, size, 1 + data[size - 1] / 4);
-    auto opened = platform::Image::fromBytes(std::vector<std::uint8_t>(data, data + size));
+    auto opened = image::Image::fromBytes(std::vector<std::uint8_t>(data, data + size));
     if (!opened.image)
         return 0;
     FrameSet frames(std::move(opened.image));
     frames.readSize();
     frames.countFrames();
     frames.readKeyColour();
-    platform::Image &image = frames.image();
+    image::Image &image = frames.image();
     const std::uint64_t area = std::uint64_t{frames.width()} * frames.height();
     if (area * frames.frameCount() <= kPlayedPixels) {
         buildFrameMasks(frames, {});

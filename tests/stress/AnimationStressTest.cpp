@@ -2,7 +2,7 @@
 #include "RecordingWindow.h"
 #include "TempDir.h"
 #include "animation/AnimationWorker.h"
-#include "platform/Image.h"
+#include "image/Image.h"
 #include "platform/UiCallChannel.h"
 
 #include <QCoreApplication>
@@ -86,7 +86,7 @@ protected:
             const std::lock_guard state(g_csState);
             const std::lock_guard draw(g_csDraw);
             if (g_pCurImage != nullptr && g_bAnimReady == 1 &&
-                g_pCurImage->lastStatus() == platform::ImageStatus::Ok)
+                g_pCurImage->lastStatus() == image::ImageStatus::Ok)
                 m_paintedPixels += g_pCurImage->activeFrame().width();
         }
     }

@@ -60,7 +60,7 @@ void RecordingWindow::presentFrame(const FrameHandOff &frame)
         m_drawHook();
 }
 
-void RecordingWindow::animationFailed(const std::u16string &name, platform::ImageStatus status)
+void RecordingWindow::animationFailed(const std::u16string &name, image::ImageStatus status)
 {
     Call &call = record(Kind::Failed);
     call.name = name;

@@ -31,7 +31,7 @@ public:
         platform::Region shape; // Shape
         QRgb probe = 0;         // Draw: the frame's pixel at the probe point
         std::u16string name;    // Failed
-        platform::ImageStatus status = platform::ImageStatus::Ok; // Failed
+        image::ImageStatus status = image::ImageStatus::Ok; // Failed
     };
 
     explicit RecordingWindow(ScreenSize screen = {1920, 1080}, int probeX = 1, int probeY = 0);
@@ -46,7 +46,7 @@ public:
     void moveWindow(int x, int y, int width, int height) override;
     void setForegroundWindow() override;
     void presentFrame(const FrameHandOff &frame) override;
-    void animationFailed(const std::u16string &name, platform::ImageStatus status) override;
+    void animationFailed(const std::u16string &name, image::ImageStatus status) override;
 
     // Records a mark, such as "the stop was asked here".
     void mark();

@@ -6,7 +6,7 @@
 #include "TempDir.h"
 #include "animation/AnimationRun.h"
 #include "animation/FrameClock.h"
-#include "platform/Image.h"
+#include "image/Image.h"
 #include "platform/UiCallChannel.h"
 
 #include <QCoreApplication>
@@ -378,7 +378,7 @@ TEST_F(AnimationWorkerTest, StopDuringALongDelayReturnsPromptlyAndNoFrameFollows
 
 TEST_F(AnimationWorkerTest, StopWithNoWorkerOnlyLowersTheFlag)
 {
-    platform::Image *const previousImage = g_pCurImage;
+    image::Image *const previousImage = g_pCurImage;
     {
         const std::lock_guard lock(g_csState);
         g_bAnimReady = 1;
@@ -429,7 +429,7 @@ TEST_F(AnimationWorkerTest, PictureThatCannotBeOpenedIsReportedAndTheWindowMoves
         ASSERT_FALSE(calls.empty());
         EXPECT_EQ(calls[0].kind, Kind::Failed) << "the window was touched for a failed picture";
         EXPECT_TRUE(calls[0].name == fixtures::nameOf(m_dir / c.file));
-        EXPECT_NE(calls[0].status, platform::ImageStatus::Ok);
+        EXPECT_NE(calls[0].status, image::ImageStatus::Ok);
         const auto draws = m_window.callsOf(Kind::Draw);
         ASSERT_FALSE(draws.empty());
         EXPECT_EQ(draws.front().probe, opaque(fixtures::frameRgb(1))) << "the next picture plays";

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/Image.h"
+#include "image/Image.h"
 
 #include <QImage>
 
@@ -9,7 +9,7 @@
 
 // An image whose frames, failures and delays a test sets directly, and which counts the calls
 // made on it.
-class FakeImage final : public platform::Image {
+class FakeImage final : public image::Image {
 public:
     // The size is the first frame's unless given.
     explicit FakeImage(std::vector<QImage> frames)
@@ -37,7 +37,7 @@ public:
     {
         selections.push_back(index);
         if (index >= m_frames.size() || refusedFrames.count(index) != 0) {
-            fail(platform::ImageStatus::InvalidParameter);
+            fail(image::ImageStatus::InvalidParameter);
             return false;
         }
         m_active = index;
@@ -49,7 +49,7 @@ public:
         ++pixelReads;
         const QImage &frame = m_frames[m_active];
         if (pixelReadsFail || x < 0 || y < 0 || x >= frame.width() || y >= frame.height()) {
-            fail(platform::ImageStatus::InvalidParameter);
+            fail(image::ImageStatus::InvalidParameter);
             return std::nullopt;
         }
         return frame.pixel(x, y);
@@ -63,7 +63,7 @@ public:
 
     Delays frameDelays() override
     {
-        if (delays.status != platform::ImageStatus::Ok)
+        if (delays.status != image::ImageStatus::Ok)
             fail(delays.status);
         return delays;
     }

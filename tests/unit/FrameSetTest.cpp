@@ -6,7 +6,7 @@
 #include <climits>
 #include <gtest/gtest.h>
 
-using platform::ImageStatus;
+using image::ImageStatus;
 
 TEST(FrameDelay, FollowsTheDelayRule)
 {
@@ -55,7 +55,7 @@ TEST(FrameSet, ReadsSizeFramesKeyAndTheDelaysOfThePictureThroughTheDelayRule)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        auto opened = platform::Image::fromBytes(gifwriter::encode(
+        auto opened = image::Image::fromBytes(gifwriter::encode(
             gifwriter::fromPictures(2, 1, {{0, 0}, {1, 1}, {2, 2}}, c.storedDelays)));
         ASSERT_EQ(opened.status, ImageStatus::Ok);
         FrameSet frames(std::move(opened.image));
@@ -109,7 +109,7 @@ TEST(FrameSet, TransparentTopLeftPixelGivesATransparentKey)
     image.indices = {1, 0};
     image.transparentIndex = 1;
     gif.images.push_back(image);
-    auto opened = platform::Image::fromBytes(gifwriter::encode(gif));
+    auto opened = image::Image::fromBytes(gifwriter::encode(gif));
     ASSERT_EQ(opened.status, ImageStatus::Ok);
     FrameSet frames(std::move(opened.image));
     frames.readKeyColour();

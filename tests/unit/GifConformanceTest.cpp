@@ -1,4 +1,4 @@
-#include "platform/Image.h"
+#include "image/Image.h"
 
 #include <QImage>
 
@@ -130,32 +130,32 @@ TEST_P(GifTestSuite, OpensAndComposesAsExpected)
     const Conf conf = readConf(kSuite / (name + ".conf"));
     const Section &config = conf.at("config");
     const std::vector<std::string> expectedFrames = splitList(config.at("frames"));
-    auto opened = platform::Image::open(kSuite / config.at("input"));
+    auto opened = image::Image::open(kSuite / config.at("input"));
 
     if (const auto departure = kDepartures.find(name); departure != kDepartures.end()) {
         RecordProperty("departure", departure->second.why);
         if (departure->second.frames == 0) {
-            EXPECT_NE(opened.status, platform::ImageStatus::Ok);
+            EXPECT_NE(opened.status, image::ImageStatus::Ok);
         } else {
-            ASSERT_EQ(opened.status, platform::ImageStatus::Ok);
+            ASSERT_EQ(opened.status, image::ImageStatus::Ok);
             EXPECT_EQ(opened.image->frameCount(), departure->second.frames);
         }
         return;
     }
     if (expectedFrames.empty()) {
-        EXPECT_NE(opened.status, platform::ImageStatus::Ok);
+        EXPECT_NE(opened.status, image::ImageStatus::Ok);
         EXPECT_FALSE(opened.image);
         return;
     }
-    ASSERT_EQ(opened.status, platform::ImageStatus::Ok);
-    platform::Image &image = *opened.image;
+    ASSERT_EQ(opened.status, image::ImageStatus::Ok);
+    image::Image &image = *opened.image;
     const int width = std::stoi(config.at("width"));
     const int height = std::stoi(config.at("height"));
     ASSERT_EQ(image.width(), static_cast<std::uint32_t>(width));
     ASSERT_EQ(image.height(), static_cast<std::uint32_t>(height));
     const auto delays = image.frameDelays();
     const auto delayOf = [&](std::uint32_t frame) {
-        return delays.status == platform::ImageStatus::Ok && frame < delays.hundredths.size()
+        return delays.status == image::ImageStatus::Ok && frame < delays.hundredths.size()
                    ? delays.hundredths[frame]
                    : 0;
     };

@@ -1,13 +1,13 @@
 #include "GifStructure.h"
 #include "gifwriter/GifWriter.h"
-#include "platform/GifImage.h"
+#include "image/GifImage.h"
 
 #include <gtest/gtest.h>
 #include <random>
 
 using gifwriter::GifFile;
 using gifwriter::GifImage;
-using platform::ImageStatus;
+using image::ImageStatus;
 
 namespace {
 
@@ -43,12 +43,12 @@ GifFile sampleAnimation()
     return gif;
 }
 
-platform::Image::OpenResult openBytes(const Bytes &bytes)
+image::Image::OpenResult openBytes(const Bytes &bytes)
 {
-    return platform::Image::fromBytes(bytes);
+    return image::Image::fromBytes(bytes);
 }
 
-std::vector<QImage> composeAll(platform::Image &image)
+std::vector<QImage> composeAll(image::Image &image)
 {
     std::vector<QImage> frames;
     for (std::uint32_t i = 0; i < image.frameCount(); ++i) {
@@ -146,7 +146,7 @@ TEST(GifDamage, RandomByteFlipsNeverBreakOpeningOrComposing)
             continue;
         }
         ++opened;
-        platform::Image &image = *result.image;
+        image::Image &image = *result.image;
         ASSERT_GE(image.frameCount(), 1u);
         for (std::uint32_t i = 0; i < image.frameCount(); ++i) {
             ASSERT_TRUE(image.selectActiveFrame(i));

@@ -1,4 +1,4 @@
-#include "platform/GifImage.h"
+#include "image/GifImage.h"
 
 #include "gifwriter/GifWriter.h"
 
@@ -9,7 +9,7 @@
 using gifwriter::Disposal;
 using gifwriter::GifFile;
 using gifwriter::GifImage;
-using platform::ImageStatus;
+using image::ImageStatus;
 
 namespace {
 
@@ -37,20 +37,20 @@ GifImage filled(int left, int top, int width, int height, std::uint8_t index)
     return image;
 }
 
-std::unique_ptr<platform::Image> openGif(const GifFile &gif,
-                                         std::size_t budget = platform::Image::kFrameCacheBudget)
+std::unique_ptr<image::Image> openGif(const GifFile &gif,
+                                      std::size_t budget = image::Image::kFrameCacheBudget)
 {
-    auto result = platform::GifImage::create(gifwriter::encode(gif), budget);
+    auto result = image::GifImage::create(gifwriter::encode(gif), budget);
     EXPECT_EQ(result.status, ImageStatus::Ok);
     return std::move(result.image);
 }
 
-std::uint32_t pixelAt(platform::Image &image, int x, int y)
+std::uint32_t pixelAt(image::Image &image, int x, int y)
 {
     return image.pixel(x, y).value_or(kNoPixel);
 }
 
-std::uint32_t pixelOf(platform::Image &image, std::uint32_t frame, int x, int y)
+std::uint32_t pixelOf(image::Image &image, std::uint32_t frame, int x, int y)
 {
     EXPECT_TRUE(image.selectActiveFrame(frame));
     return pixelAt(image, x, y);
@@ -292,7 +292,7 @@ GifFile randomAnimation(unsigned seed, int width, int height, int frames)
     return gif;
 }
 
-std::vector<QImage> allFrames(platform::Image &image)
+std::vector<QImage> allFrames(image::Image &image)
 {
     std::vector<QImage> frames;
     for (std::uint32_t i = 0; i < image.frameCount(); ++i) {
@@ -337,9 +337,9 @@ TEST(GifFrameCache, MemoryPastTheBudgetStaysWithinAFewCanvases)
     const GifFile gif = randomAnimation(11, 32, 32, kFrames);
     const std::size_t frameBytes = std::size_t{32} * 32 * 4;
     const std::size_t budget = frameBytes * 5;
-    auto result = platform::GifImage::create(gifwriter::encode(gif), budget);
+    auto result = image::GifImage::create(gifwriter::encode(gif), budget);
     ASSERT_EQ(result.status, ImageStatus::Ok);
-    auto &picture = static_cast<platform::GifImage &>(*result.image);
+    auto &picture = static_cast<image::GifImage &>(*result.image);
     std::size_t most = 0;
     for (int round = 0; round < 2; ++round) {
         for (std::uint32_t i = 0; i < kFrames; ++i) {
@@ -353,13 +353,13 @@ TEST(GifFrameCache, MemoryPastTheBudgetStaysWithinAFewCanvases)
     auto unlimited = openGif(gif);
     ASSERT_TRUE(unlimited);
     allFrames(*unlimited);
-    EXPECT_EQ(static_cast<platform::GifImage &>(*unlimited).heldPixelBytes(), kFrames * frameBytes);
+    EXPECT_EQ(static_cast<image::GifImage &>(*unlimited).heldPixelBytes(), kFrames * frameBytes);
 }
 
 TEST(GifFrameCache, ASnapshotOfTheActiveFrameNeverChangesAfterwards)
 {
     const GifFile gif = randomAnimation(5, 10, 10, 8);
-    for (const std::size_t budget : {std::size_t{0}, platform::Image::kFrameCacheBudget}) {
+    for (const std::size_t budget : {std::size_t{0}, image::Image::kFrameCacheBudget}) {
         SCOPED_TRACE(budget);
         auto picture = openGif(gif, budget);
         ASSERT_TRUE(picture);

@@ -2,7 +2,7 @@
 
 #include "animation/FrameMask.h"
 #include "animation/FrameSet.h"
-#include "platform/Image.h"
+#include "image/Image.h"
 
 #include <QImage>
 #include <QString>
@@ -69,10 +69,10 @@ int main(int argc, char **argv)
         return 2;
     }
     const std::filesystem::path file = argv[1];
-    auto opened = platform::Image::open(file);
+    auto opened = image::Image::open(file);
     if (!opened.image) {
         std::fprintf(stderr, "tumbo-inspect: cannot open '%s': %s\n", file.c_str(),
-                     platform::describe(opened.status));
+                     image::describe(opened.status));
         return 1;
     }
     FrameSet frames(std::move(opened.image));
@@ -81,7 +81,7 @@ int main(int argc, char **argv)
     frames.readKeyColour();
     const std::vector<FrameMask> masks = *buildFrameMasks(frames, {});
     frames.fetchDelays();
-    const bool hasDelays = frames.image().lastStatus() == platform::ImageStatus::Ok;
+    const bool hasDelays = frames.image().lastStatus() == image::ImageStatus::Ok;
 
     std::printf("size %" PRIu32 " %" PRIu32 "\n", frames.width(), frames.height());
     std::printf("frames %" PRIu32 "\n", frames.frameCount());

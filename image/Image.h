@@ -13,7 +13,7 @@
 #include <span>
 #include <vector>
 
-namespace platform {
+namespace image {
 
 // A decoded picture with one active frame, composed to the picture's full size.
 //
@@ -84,4 +84,4 @@ private:
     ImageStatus m_lastStatus = ImageStatus::Ok;
 };
 
-} // namespace platform
+} // namespace image

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-namespace platform {
+namespace image {
 
 // Asked between steps of long image work (reading a file, scanning its records, decoding rows,
 // building shapes); when it says yes, the work ends early and reports Aborted. An empty check
@@ -14,4 +14,4 @@ inline bool stopRequested(const StopCheck &check)
     return check && check();
 }
 
-} // namespace platform
+} // namespace image

@@ -6,7 +6,7 @@
 #include <set>
 #include <utility>
 
-namespace platform {
+namespace image {
 namespace {
 
 // The part of the canvas an image covers; images may lie partly or wholly outside it.
@@ -268,4 +268,4 @@ std::size_t GifImage::heldPixelBytes() const
     return total;
 }
 
-} // namespace platform
+} // namespace image

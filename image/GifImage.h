@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace platform {
+namespace image {
 
 // A GIF picture: frames decoded with giflib and composed here into full canvases.
 //
@@ -74,4 +74,4 @@ private:
     QImage m_active;
 };
 
-} // namespace platform
+} // namespace image

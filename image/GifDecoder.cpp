@@ -5,7 +5,7 @@
 #include <gif_lib.h>
 #include <memory>
 
-namespace platform {
+namespace image {
 namespace {
 
 // What giflib reads: the file's header, then (when decoding one image) the file from that
@@ -226,4 +226,4 @@ GifDecoder::Decoded GifDecoder::decodeFrame(std::size_t index, GifPalette &palet
     return Decoded::Complete;
 }
 
-} // namespace platform
+} // namespace image

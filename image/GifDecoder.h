@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-namespace platform {
+namespace image {
 
 enum class GifDisposal { Keep, Background, Previous };
 
@@ -82,4 +82,4 @@ private:
     bool m_hasControlBlocks = false;
 };
 
-} // namespace platform
+} // namespace image

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-namespace platform {
+namespace image {
 
 // A one-frame picture read by Qt: a PNG, JPEG or BMP, whatever its file name says, so that a
 // renamed picture plays instead of failing. It has no delays.
@@ -34,4 +34,4 @@ private:
     QImage m_picture; // Format_ARGB32, not premultiplied, transparent pixels 0
 };
 
-} // namespace platform
+} // namespace image

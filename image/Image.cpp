@@ -10,7 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace platform {
+namespace image {
 namespace {
 
 ImageStatus statusOfErrno(int error)
@@ -165,4 +165,4 @@ std::optional<std::uint32_t> Image::pixelOf(const QImage &frame, std::int32_t x,
     return reinterpret_cast<const std::uint32_t *>(frame.constScanLine(y))[x];
 }
 
-} // namespace platform
+} // namespace image

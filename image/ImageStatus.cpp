@@ -1,6 +1,6 @@
 #include "ImageStatus.h"
 
-namespace platform {
+namespace image {
 
 const char *describe(ImageStatus status)
 {
@@ -29,4 +29,4 @@ const char *describe(ImageStatus status)
     return "unknown error";
 }
 
-} // namespace platform
+} // namespace image

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-namespace platform {
+namespace image {
 
 // Outcome of an image operation. Callers tell Ok from failure; the other codes say why.
 enum class ImageStatus : std::int32_t {
@@ -21,4 +21,4 @@ enum class ImageStatus : std::int32_t {
 // A short English phrase for messages, such as "not a picture".
 const char *describe(ImageStatus status);
 
-} // namespace platform
+} // namespace image

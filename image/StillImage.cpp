@@ -8,7 +8,7 @@
 #include <cstring>
 #include <utility>
 
-namespace platform {
+namespace image {
 namespace {
 
 // The file's bytes as a device that fails its next read once a stop is asked, so that Qt's
@@ -143,4 +143,4 @@ Image::Delays StillImage::frameDelays()
     return {};
 }
 
-} // namespace platform
+} // namespace image
