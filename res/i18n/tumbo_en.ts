@@ -9,7 +9,7 @@
     </message>
     <message>
         <source>由 Tumbo 开发者制作</source>
-        <translation>Made by the Tumbo developers</translation>
+        <translation>By the Tumbo developers</translation>
     </message>
     <message>
         <source>把gif图片放到当前目录下即可显示
@@ -18,12 +18,12 @@
 右键单击：弹出菜单
 左键单击托盘图标：显示/隐藏
 右键单击托盘图标：弹出菜单</source>
-        <translation>Put GIF pictures in the current folder to show them
+        <translation>Drop GIFs in the current folder
 Left button: drag
 Double-click: next picture
 Right-click: menu
-Click the tray icon: show/hide
-Right-click the tray icon: menu</translation>
+Tray click: show/hide
+Tray right-click: menu</translation>
     </message>
     <message>
         <source>确定</source>
@@ -63,7 +63,7 @@ Right-click: menu</translation>
     <message>
         <source>tumbo: 无法打开“%1”：%2
 </source>
-        <translation>tumbo: cannot open '%1': %2
+        <translation>tumbo: cannot open &apos;%1&apos;: %2
 </translation>
     </message>
 </context>

@@ -56,7 +56,7 @@ TEST(UiLanguage, TheEnglishTranslationCoversMenusAndAboutBox)
     const platform::AboutBoxContent about = CAboutDlg::content();
     EXPECT_EQ(about.nameLine, u"Mimbly, version 1.0");
     EXPECT_EQ(about.buttonLabel, u"OK");
-    EXPECT_EQ(about.usageText.substr(0, 20), u"Put GIF pictures in ");
+    EXPECT_EQ(about.usageText.substr(0, 31), u"Drop GIFs in the current folder");
     EXPECT_EQ(about.caption, u"Mimbly1.0");
     EXPECT_EQ(CTumboDlg::tr("退出"), QStringLiteral("Exit"));
     EXPECT_EQ(CTumboDlg::tr("显示/隐藏"), QStringLiteral("Show/Hide"));
