@@ -1,6 +1,10 @@
 #include "CTumboApp.h"
+#include "MascotFolder.h"
 #include "platform/Application.h"
+#include "platform/Translation.h"
 #include "window/CTumboDlg.h"
+
+#include <QByteArray>
 
 #include <cstdio>
 #include <cstdlib>
@@ -8,28 +12,51 @@
 
 namespace {
 
+constexpr int kExitBadArgument = 2;
+constexpr int kExitNoPicture = 1;
+
 constexpr const char *kUsage =
-    "Usage: tumbo [--help | --version]\n"
+    "Usage: tumbo [--mascot-folder] [--help | --version]\n"
     "A desktop mascot. Plays the GIF pictures of the current directory in a shaped window\n"
     "that stays on top: drag it with the left button, double-click for the next picture,\n"
-    "right-click for the menu. Position and picture are kept in ./config.ini.\n";
+    "right-click for the menu. Position and picture are kept in ./config.ini.\n"
+    "\n"
+    "  --mascot-folder  play in ${XDG_DATA_HOME:-~/.local/share}/tumbo instead; it is made,\n"
+    "                   with the bundled sample, when it holds no GIF (as on the first start)\n";
 
-// Exit statuses besides 0 and the 1 of a catalogue where no picture opens.
-constexpr int kExitUsage = 2;
+// The desktop entry and scripts/run start the program this way, so both find the same folder.
+bool enterMascotFolder()
+{
+    const QString folder =
+        mascot_folder::path(qEnvironmentVariable("XDG_DATA_HOME"), qEnvironmentVariable("HOME"));
+    const auto failure = mascot_folder::enter(folder, QStringLiteral(":/sample/mimbly.gif"));
+    if (failure)
+        std::fprintf(stderr, "tumbo: mascot folder: %s\n", failure->toLocal8Bit().constData());
+    return !failure;
+}
+
+// No X display to show the mascot on, or one that refuses the connection.
 constexpr int kExitNoDisplay = 3;
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    if (argc > 1) {
-        if (std::strcmp(argv[1], "--version") == 0) {
+    bool inMascotFolder = false;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
             std::fputs("tumbo 1.0.0.1\n", stdout);
             return 0;
         }
-        const bool help = std::strcmp(argv[1], "--help") == 0;
-        std::fputs(kUsage, help ? stdout : stderr);
-        return help ? 0 : kExitUsage;
+        if (std::strcmp(argv[i], "--help") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::strcmp(argv[i], "--mascot-folder") != 0) {
+            std::fputs(kUsage, stderr);
+            return kExitBadArgument;
+        }
+        inMascotFolder = true;
     }
 
     if (const auto problem = platform::Application::displayProblem()) {
@@ -37,6 +64,10 @@ int main(int argc, char **argv)
         return kExitNoDisplay;
     }
     platform::Application application(argc, argv);
+    if (platform::userReadsEnglish([](const char *name) { return std::getenv(name); }))
+        platform::useEnglishTexts();
+    if (inMascotFolder && !enterMascotFolder())
+        return kExitNoPicture;
     std::atexit(CTumboDlg::endInterruptedRun);
     CTumboApp app;
     application.onTermination([] { platform::Application::quitEventLoop(); });

@@ -40,7 +40,7 @@ public:
         QApplication::setQuitOnLastWindowClosed(false);
         QApplication::setApplicationName(QStringLiteral("tumbo"));
         QApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
-        QApplication::setDesktopFileName(QStringLiteral("tumbo"));
+        QApplication::setDesktopFileName(QStringLiteral("org.example.tumbo"));
     }
 
     ~Impl()

@@ -234,6 +234,7 @@ private:
     void reapplyWindowState()
     {
         x11::skipTaskbarAndPager(windowHandle());
+        x11::showOnAllDesktops(windowHandle());
         x11::setAbove(windowHandle(), m_above);
     }
 

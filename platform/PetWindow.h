@@ -48,8 +48,8 @@ public:
     virtual void OnClose() = 0;
 };
 
-// A frameless top-level window without a taskbar or pager entry whose outline is a region:
-// the pet's body on the desktop. Positions and sizes are screen pixels.
+// A frameless top-level window on every workspace, without a taskbar or pager entry, whose
+// outline is a region: the pet's body on the desktop. Positions and sizes are screen pixels.
 class PetWindow {
 public:
     PetWindow(PetWindowEvents &events, std::uint32_t backgroundRgb);

@@ -5,8 +5,11 @@
 #include <QWindow>
 #include <qguiapplication_platform.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
+#include <iterator>
 #include <vector>
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
@@ -18,6 +21,7 @@ constexpr xcb_atom_t kNoAtom = 0;
 constexpr std::uint32_t kRemove = 0;
 constexpr std::uint32_t kAdd = 1;
 constexpr std::uint32_t kSourceApplication = 1;
+constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
 
 xcb_connection_t *connection()
 {
@@ -67,6 +71,21 @@ void changeProperty(xcb_connection_t *conn, xcb_window_t window, xcb_atom_t netW
                         static_cast<std::uint32_t>(state.size()), state.data());
 }
 
+void sendToRoot(xcb_connection_t *conn, xcb_window_t id, xcb_atom_t type,
+                std::initializer_list<std::uint32_t> data)
+{
+    xcb_client_message_event_t event{};
+    event.response_type = XCB_CLIENT_MESSAGE;
+    event.format = 32;
+    event.window = id;
+    event.type = type;
+    std::copy(data.begin(), data.end(), std::begin(event.data.data32));
+    xcb_send_event(conn, 0, rootOf(conn, id),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char *>(&event));
+    xcb_flush(conn);
+}
+
 void sendState(QWindow *window, std::uint32_t action, const std::vector<const char *> &names)
 {
     xcb_connection_t *conn = connection();
@@ -79,20 +98,9 @@ void sendState(QWindow *window, std::uint32_t action, const std::vector<const ch
     for (const char *name : names)
         atoms.push_back(atom(conn, name));
     changeProperty(conn, id, netWmState, action, atoms);
-
-    xcb_client_message_event_t event{};
-    event.response_type = XCB_CLIENT_MESSAGE;
-    event.format = 32;
-    event.window = id;
-    event.type = netWmState;
-    event.data.data32[0] = action;
-    event.data.data32[1] = !atoms.empty() ? atoms[0] : kNoAtom;
-    event.data.data32[2] = atoms.size() > 1 ? atoms[1] : kNoAtom;
-    event.data.data32[3] = kSourceApplication;
-    xcb_send_event(conn, 0, rootOf(conn, id),
-                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                   reinterpret_cast<const char *>(&event));
-    xcb_flush(conn);
+    sendToRoot(conn, id, netWmState,
+               {action, !atoms.empty() ? atoms[0] : kNoAtom, atoms.size() > 1 ? atoms[1] : kNoAtom,
+                kSourceApplication});
 }
 
 } // namespace
@@ -135,6 +143,21 @@ std::optional<std::size_t> maxShapeRectangles()
 void skipTaskbarAndPager(QWindow *window)
 {
     sendState(window, kAdd, {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
+}
+
+void showOnAllDesktops(QWindow *window)
+{
+    sendState(window, kAdd, {"_NET_WM_STATE_STICKY"});
+    xcb_connection_t *conn = connection();
+    if (conn == nullptr || window == nullptr)
+        return;
+    // The property for a window manager that reads it when it takes the window over, the
+    // message for one that already manages it.
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    const xcb_atom_t netWmDesktop = atom(conn, "_NET_WM_DESKTOP");
+    xcb_change_property(conn, XCB_PROP_MODE_REPLACE, id, netWmDesktop, XCB_ATOM_CARDINAL, 32, 1,
+                        &kAllDesktops);
+    sendToRoot(conn, id, netWmDesktop, {kAllDesktops, kSourceApplication});
 }
 
 void setAbove(QWindow *window, bool above)

@@ -15,6 +15,10 @@ namespace x11 {
 // window, so this is sent again after every show.
 void skipTaskbarAndPager(QWindow *window);
 
+// Puts the window on every workspace: sticky, and on the all-desktops index. Qt rewrites both on
+// show as it does _NET_WM_STATE, so this too is sent again after every show.
+void showOnAllDesktops(QWindow *window);
+
 // Adds or removes the "above other windows" state without unmapping, moving or resizing.
 void setAbove(QWindow *window, bool above);
 

@@ -8,6 +8,7 @@
 #include "platform/Application.h"
 #include "platform/Desktop.h"
 #include "platform/PopupMenu.h"
+#include "platform/ScreenWatcher.h"
 #include "platform/UiCallChannel.h"
 
 #include <QString>
@@ -19,12 +20,6 @@
 #ifndef TUMBO_CONTACT_URL
 #define TUMBO_CONTACT_URL "https://example.org/tumbo/contact"
 #endif
-
-namespace {
-
-constexpr const char16_t *kTrayTip = u"my dog\n单击：显示/隐藏窗口\n右键：弹出菜单";
-
-} // namespace
 
 CTumboDlg::CTumboDlg()
     : m_hIcon(platform::applicationIcon())
@@ -86,6 +81,7 @@ void CTumboDlg::Create()
     m_window->moveWindow(0, 0, kBlankWidth, kBlankHeight);
     m_channel = std::make_unique<platform::UiCallChannel>();
     setAnimationMainWindow(this, m_channel.get());
+    m_screenWatcher = std::make_unique<platform::ScreenWatcher>([this] { OnDisplayChange(); });
 }
 
 bool CTumboDlg::OnInitDialog()
@@ -94,7 +90,8 @@ bool CTumboDlg::OnInitDialog()
     m_bTracking = false;
     m_bHoverPainted = false;
     m_window->setTimer(TIMER_REPAINT, kRepaintPeriodMs);
-    m_nid.add(IDC_TRAY_ICON, m_hIcon, kTrayTip,
+    m_nid.add(IDC_TRAY_ICON, m_hIcon,
+              tr("my dog\n单击：显示/隐藏窗口\n右键：弹出菜单").toStdU16String(),
               [this](int id, int message) { OnTrayNotify(id, message); });
 
     m_nPosX = -1;
@@ -239,20 +236,20 @@ void CTumboDlg::OnLButtonDblClk(platform::Point)
 
 void CTumboDlg::buildContextMenu(platform::PopupMenu &menu)
 {
-    menu.appendItem(ID_MENU_TOPMOST, u"总在最前");
-    menu.appendItem(ID_MENU_CONTACT, u"联系作者");
-    menu.appendItem(ID_MENU_HELP, u"帮助");
+    menu.appendItem(ID_MENU_TOPMOST, tr("总在最前").toStdU16String());
+    menu.appendItem(ID_MENU_CONTACT, tr("联系作者").toStdU16String());
+    menu.appendItem(ID_MENU_HELP, tr("帮助").toStdU16String());
     menu.appendSeparator();
-    menu.appendItem(ID_MENU_EXIT, u"退出");
+    menu.appendItem(ID_MENU_EXIT, tr("退出").toStdU16String());
 }
 
 void CTumboDlg::buildTrayMenu(platform::PopupMenu &menu, bool petVisible)
 {
-    menu.appendItem(ID_MENU_SHOWHIDE, u"显示/隐藏");
-    menu.appendItem(ID_MENU_CONTACT, u"联系作者");
-    menu.appendItem(ID_MENU_HELP, u"帮助");
+    menu.appendItem(ID_MENU_SHOWHIDE, tr("显示/隐藏").toStdU16String());
+    menu.appendItem(ID_MENU_CONTACT, tr("联系作者").toStdU16String());
+    menu.appendItem(ID_MENU_HELP, tr("帮助").toStdU16String());
     menu.appendSeparator();
-    menu.appendItem(IDOK, u"退出");
+    menu.appendItem(IDOK, tr("退出").toStdU16String());
     menu.checkItem(ID_MENU_SHOWHIDE, petVisible);
 }
 
@@ -282,6 +279,19 @@ int CTumboDlg::OnTrayNotify(int id, int message)
             m_window->postCommand(chosen);
     }
     return 0;
+}
+
+void CTumboDlg::OnDisplayChange()
+{
+    // A monitor unplugged or a smaller resolution may leave the pet where nobody can reach it.
+    if (!m_window)
+        return;
+    const platform::Size screen = platform::primaryScreenSize();
+    const platform::Rect rect = m_window->windowRect();
+    const platform::Rect inside = keepInsideScreen(rect, screen.width, screen.height);
+    if (inside.left != rect.left || inside.top != rect.top)
+        m_window->moveWindow(inside.left, inside.top, inside.right - inside.left,
+                             inside.bottom - inside.top);
 }
 
 void CTumboDlg::OnCommand(int id)
@@ -397,9 +407,10 @@ void CTumboDlg::animationFailed(const std::u16string &name, image::ImageStatus s
     StopAnimation();
     m_failedSlots.set(static_cast<std::size_t>(m_nCurPicture));
     if (static_cast<int>(m_failedSlots.count()) >= filledSlotCount()) {
-        std::fprintf(stderr, "tumbo: cannot open '%s': %s\n",
-                     QString::fromStdU16String(name).toLocal8Bit().constData(),
-                     image::describe(status));
+        const QString line = tr("tumbo: 无法打开“%1”：%2\n")
+                                 .arg(QString::fromStdU16String(name),
+                                      QString::fromUtf8(image::describe(status)));
+        std::fputs(line.toLocal8Bit().constData(), stderr);
         m_nExitStatus = 1;
         EndDialog(IDCANCEL);
         return;

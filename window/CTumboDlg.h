@@ -5,6 +5,7 @@
 #include "platform/PetWindow.h"
 #include "platform/TrayIcon.h"
 
+#include <QCoreApplication>
 #include <QIcon>
 
 #include <bitset>
@@ -14,6 +15,7 @@
 
 namespace platform {
 class PopupMenu;
+class ScreenWatcher;
 class UiCallChannel;
 } // namespace platform
 
@@ -37,6 +39,8 @@ inline constexpr int kBlankHeight = 300;
 // The pet window: the mascot on the desktop, its tray icon, gestures, menus and commands. It
 // owns the picture catalogue and the saved position, and plays pictures through the worker.
 class CTumboDlg final : public platform::PetWindowEvents, public AnimationWindow {
+    Q_DECLARE_TR_FUNCTIONS(CTumboDlg)
+
 public:
     CTumboDlg();
     ~CTumboDlg() override;
@@ -76,6 +80,8 @@ public:
     void OnCommand(int id) override;
     void OnClose() override;
     int OnTrayNotify(int id, int message);
+    // The primary screen was replaced or resized.
+    void OnDisplayChange();
 
     // Commands.
     void OnToggleTopmost();
@@ -122,6 +128,7 @@ private:
 
     std::unique_ptr<platform::PetWindow> m_window;
     std::unique_ptr<platform::UiCallChannel> m_channel;
+    std::unique_ptr<platform::ScreenWatcher> m_screenWatcher;
     // The dialog inside DoModal(), if any.
     static CTumboDlg *s_pRunning;
     int m_nResult = IDCANCEL;

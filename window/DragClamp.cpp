@@ -26,3 +26,8 @@ platform::Rect dragWindowRect(const platform::Rect &window, platform::Point curs
     }
     return moved;
 }
+
+platform::Rect keepInsideScreen(const platform::Rect &window, int screenWidth, int screenHeight)
+{
+    return dragWindowRect(window, {0, 0}, {0, 0}, screenWidth, screenHeight);
+}

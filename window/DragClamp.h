@@ -9,3 +9,7 @@
 // ends flush with its right or bottom edge.
 platform::Rect dragWindowRect(const platform::Rect &window, platform::Point cursor,
                               platform::Point anchor, int screenWidth, int screenHeight);
+
+// Where a window goes when the primary screen changes under it: the drag's clamp without a move,
+// so a window inside the screen stays where it is and one outside comes back flush with the edge.
+platform::Rect keepInsideScreen(const platform::Rect &window, int screenWidth, int screenHeight);

@@ -50,8 +50,11 @@ class Desktop:
         self.env = dict(os.environ, DISPLAY=self.display, HOME=self.home,
                         XDG_CONFIG_HOME=os.path.join(self.home, ".config"),
                         XDG_RUNTIME_DIR=self.home, LANG="C.UTF-8")
+        # Whatever the caller has set, the program shows its Chinese texts and keeps its mascot
+        # folder in this desktop's own home.
         for key in ("WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "SESSION_MANAGER",
-                    "DBUS_SESSION_BUS_ADDRESS"):
+                    "DBUS_SESSION_BUS_ADDRESS", "LANGUAGE", "LC_ALL", "LC_MESSAGES",
+                    "XDG_DATA_HOME"):
             self.env.pop(key, None)
         self.xlib = xlib.Display(self.display)
         self.x("xsetroot", "-solid", ROOT_COLOUR)

@@ -1,5 +1,5 @@
-"""The few Xlib calls the X utilities do not print: a window's shape rectangles and the owner of
-a selection, through ctypes."""
+"""The few Xlib calls the X utilities do not print: a window's shape rectangles, the owner of
+a selection and the requests clients send to the window manager, through ctypes."""
 
 import ctypes
 import ctypes.util
@@ -26,6 +26,28 @@ _xext.XShapeGetRectangles.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_
 SHAPE_BOUNDING = 0
 
 
+class XClientMessageEvent(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class XEvent(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("xclient", XClientMessageEvent),
+                ("pad", ctypes.c_long * 24)]
+
+
+_x11.XDefaultRootWindow.restype = ctypes.c_ulong
+_x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+_x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+_x11.XPending.argtypes = [ctypes.c_void_p]
+_x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(XEvent)]
+_x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+CLIENT_MESSAGE = 33
+
+
 class Display:
     def __init__(self, name):
         self.handle = _x11.XOpenDisplay(name.encode())
@@ -47,3 +69,24 @@ class Display:
 
     def selection_owner(self, name):
         return _x11.XGetSelectionOwner(self.handle, _x11.XInternAtom(self.handle, name.encode(), 0))
+
+    def atom(self, name):
+        return _x11.XInternAtom(self.handle, name.encode(), 0)
+
+    def watch_root_messages(self):
+        """From now on, keeps the client messages sent to the root window (EWMH requests)."""
+        _x11.XSelectInput(self.handle, _x11.XDefaultRootWindow(self.handle),
+                          SUBSTRUCTURE_NOTIFY_MASK)
+        _x11.XSync(self.handle, 0)
+
+    def root_messages(self):
+        """The client messages received since the last call: (window, type atom, data)."""
+        _x11.XSync(self.handle, 0)
+        messages = []
+        event = XEvent()
+        while _x11.XPending(self.handle):
+            _x11.XNextEvent(self.handle, ctypes.byref(event))
+            if event.type == CLIENT_MESSAGE:
+                m = event.xclient
+                messages.append((m.window, m.message_type, [d & 0xFFFFFFFF for d in m.data]))
+        return messages

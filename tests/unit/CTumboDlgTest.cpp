@@ -347,10 +347,9 @@ TEST_F(PetWindowTest, ACheckpointSavesThePlayingPictureAndPlayGoesOn)
     CTumboDlg dlg;
     dlg.Create();
     ASSERT_TRUE(dlg.OnInitDialog());
-    ASSERT_TRUE(waitFor([&] {
-        const std::lock_guard lock(g_csState);
-        return g_bAnimReady == 1;
-    }));
+    dlg.ShowAfterInit();
+    // The pet shows with its first frame.
+    ASSERT_TRUE(waitFor([&] { return dlg.window().isVisible(); }));
     dlg.window().moveWindow(70, 80, 8, 6);
     dlg.OnSessionCheckpoint();
     EXPECT_EQ(PositionRecord::read(kPositionFileName), (PositionRecord{70, 80, 1}));

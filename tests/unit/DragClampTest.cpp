@@ -40,3 +40,29 @@ TEST(DragClamp, FollowsTheCursorAndHoldsTheWindowOnThePrimaryScreen)
         EXPECT_EQ(r.bottom - r.top, c.window.bottom - c.window.top);
     }
 }
+
+TEST(DragClamp, AScreenChangeBringsAWindowOutsideBackAndLeavesOneInsideAlone)
+{
+    struct Case {
+        const char *what;
+        platform::Rect window;
+        platform::Rect expected;
+    };
+    // The primary screen has shrunk to 1280 x 720; windows are 200 x 150.
+    const Case cases[] = {
+        {"inside", {100, 100, 300, 250}, {100, 100, 300, 250}},
+        {"touching the new corner", {1080, 570, 1280, 720}, {1080, 570, 1280, 720}},
+        {"right of the new edge", {1700, 100, 1900, 250}, {1080, 100, 1280, 250}},
+        {"below the new edge", {100, 900, 300, 1050}, {100, 570, 300, 720}},
+        {"across the new corner", {1200, 650, 1400, 800}, {1080, 570, 1280, 720}},
+        {"left of the screen", {-300, 100, -100, 250}, {0, 100, 200, 250}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const platform::Rect r = keepInsideScreen(c.window, 1280, 720);
+        EXPECT_EQ(r.left, c.expected.left);
+        EXPECT_EQ(r.top, c.expected.top);
+        EXPECT_EQ(r.right, c.expected.right);
+        EXPECT_EQ(r.bottom, c.expected.bottom);
+    }
+}

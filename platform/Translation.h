@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace platform {
+
+// Reads one environment variable; null when it is not set.
+using EnvironmentLookup = std::function<const char *(const char *name)>;
+
+// Whether the user reads English: the first language of LANGUAGE's list that the program knows
+// (English or Chinese) decides; without one, the message locale (LC_ALL, then LC_MESSAGES,
+// then LANG) does. Everything else, the C and POSIX locales included, keeps the Chinese texts.
+bool userReadsEnglish(const EnvironmentLookup &getenv);
+
+// Makes every translated text English from now on; false when the translation cannot be loaded.
+bool useEnglishTexts();
+
+} // namespace platform
