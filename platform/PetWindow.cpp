@@ -4,10 +4,10 @@
 #include "X11WindowState.h"
 
 #include <QBackingStore>
-#include <QPaintEvent>
 #include <QCloseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QTimerEvent>
 #include <QWidget>

@@ -121,9 +121,9 @@ bool setShape(QWindow *window, const QRegion &shape)
         rects.push_back({static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()),
                          static_cast<std::uint16_t>(r.width()),
                          static_cast<std::uint16_t>(r.height())});
-    xcb_shape_rectangles(conn, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
-                         XCB_CLIP_ORDERING_YX_BANDED, static_cast<xcb_window_t>(window->winId()), 0,
-                         0, static_cast<std::uint32_t>(rects.size()), rects.data());
+    xcb_shape_rectangles(conn, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED,
+                         static_cast<xcb_window_t>(window->winId()), 0, 0,
+                         static_cast<std::uint32_t>(rects.size()), rects.data());
     xcb_flush(conn);
     return true;
 }

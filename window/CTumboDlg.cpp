@@ -407,9 +407,9 @@ void CTumboDlg::animationFailed(const std::u16string &name, image::ImageStatus s
     StopAnimation();
     m_failedSlots.set(static_cast<std::size_t>(m_nCurPicture));
     if (static_cast<int>(m_failedSlots.count()) >= filledSlotCount()) {
-        const QString line = tr("tumbo: 无法打开“%1”：%2\n")
-                                 .arg(QString::fromStdU16String(name),
-                                      QString::fromUtf8(image::describe(status)));
+        const QString line =
+            tr("tumbo: 无法打开“%1”：%2\n")
+                .arg(QString::fromStdU16String(name), QString::fromUtf8(image::describe(status)));
         std::fputs(line.toLocal8Bit().constData(), stderr);
         m_nExitStatus = 1;
         EndDialog(IDCANCEL);

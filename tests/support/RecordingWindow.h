@@ -23,14 +23,14 @@ public:
         Kind kind = Kind::Mark;
         std::chrono::steady_clock::time_point time;
         Qt::HANDLE thread = nullptr;
-        int readyFlag = 0;      // g_bAnimReady while the call ran
-        Placement moveTo;       // Move
-        int width = 0;          // Move, Draw
-        int height = 0;         // Move, Draw
+        int readyFlag = 0;       // g_bAnimReady while the call ran
+        Placement moveTo;        // Move
+        int width = 0;           // Move, Draw
+        int height = 0;          // Move, Draw
         std::uint32_t index = 0; // Shape, Draw: the frame's index
-        platform::Region shape; // Shape
-        QRgb probe = 0;         // Draw: the frame's pixel at the probe point
-        std::u16string name;    // Failed
+        platform::Region shape;  // Shape
+        QRgb probe = 0;          // Draw: the frame's pixel at the probe point
+        std::u16string name;     // Failed
         image::ImageStatus status = image::ImageStatus::Ok; // Failed
     };
 

@@ -450,8 +450,7 @@ TEST_F(AnimationWorkerTest, FailureOfAStoppedWorkerIsNotReported)
 TEST_F(AnimationWorkerTest, AShapeEqualToTheOneShownIsNotHandedOverAgain)
 {
     // Frames 1 and 2 share a shape, as do frames 3 and 0 when the loop comes round.
-    const std::vector<std::vector<fixtures::Pixel>> keys = {
-        {{5, 3}}, {{2, 1}}, {{2, 1}}, {{5, 3}}};
+    const std::vector<std::vector<fixtures::Pixel>> keys = {{{5, 3}}, {{2, 1}}, {{2, 1}}, {{5, 3}}};
     fixtures::writeColourFrames(m_dir / "four.gif", 6, 4, {1, 1, 1, 1}, keys);
     start(m_dir / "four.gif");
     ASSERT_TRUE(serveUntilDraws(8));
