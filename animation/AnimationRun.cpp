@@ -1,6 +1,7 @@
 #include "AnimationRun.h"
 
 #include "AnimationWorker.h"
+#include "Placement.h"
 #include "image/Image.h"
 #include "platform/DirectorySearch.h"
 #include "platform/UiCallChannel.h"

@@ -5,92 +5,112 @@
 #include "platform/UiCallChannel.h"
 
 #include <atomic>
-#include <memory>
-#include <string>
 #include <system_error>
+#include <utility>
 
 std::mutex g_csState;
 std::mutex g_csDraw;
-std::thread g_hAnimThread;
 int g_bAnimReady = 0;
 image::Image *g_pCurImage = nullptr;
-
-namespace {
+const AnimationThreadHandle g_hAnimThread;
 
 // What the UI thread and one worker share about that worker's run.
-struct WorkerRun {
+struct AnimationWorker::Run {
+    explicit Run(FrameClock &clock)
+        : stop(clock)
+    {}
     StopRequest stop;
     std::atomic<bool> ended = false;
 };
 
-AnimationWindow *s_window = nullptr;
-platform::UiCallChannel *s_channel = nullptr;
-// The run of the worker in g_hAnimThread. Written by the UI thread while no worker runs.
-std::shared_ptr<WorkerRun> s_run;
+namespace {
+
+AnimationWorker *s_worker = nullptr;
 
 } // namespace
 
-void setAnimationMainWindow(AnimationWindow *window, platform::UiCallChannel *channel)
+AnimationWorker::AnimationWorker(AnimationWindow &window, platform::UiCallChannel &channel,
+                                 FrameClock &clock)
+    : m_window(window)
+    , m_channel(channel)
+    , m_clock(clock)
+{}
+
+AnimationWorker::~AnimationWorker()
 {
-    s_window = window;
-    s_channel = channel;
+    stop();
+}
+
+bool AnimationWorker::start(std::u16string name)
+{
+    auto run = std::make_shared<Run>(m_clock);
+    try {
+        m_thread = std::thread([this, name = std::move(name), run] {
+            AnimateThread(name, run);
+            run->ended = true;
+            m_channel.wake();
+        });
+    } catch (const std::system_error &) {
+        return false;
+    }
+    m_run = std::move(run);
+    return true;
+}
+
+void AnimationWorker::stop()
+{
+    {
+        const std::lock_guard lock(g_csState);
+        g_bAnimReady = 0;
+        if (m_run)
+            m_run->stop.request();
+    }
+    if (!m_thread.joinable())
+        return;
+    m_channel.serveUntil([run = m_run.get()] { return run->ended.load(); });
+    m_thread.join();
+    m_run.reset();
+}
+
+void AnimationWorker::AnimateThread(const std::u16string &name, const std::shared_ptr<Run> &run)
+{
+    {
+        const std::lock_guard lock(g_csState);
+        g_bAnimReady = 0;
+    }
+    const image::ImageStatus status =
+        AnimationRun(m_window, m_channel, run->stop).play(name.c_str());
+    if (status != image::ImageStatus::Ok) {
+        // Posted rather than called: the window answers by stopping this worker and starting the
+        // next, which it could not do while this thread waited inside a call.
+        m_channel.post([run, window = &m_window, name, status] {
+            if (!run->stop.isRequested())
+                window->animationFailed(name, status);
+        });
+    }
+}
+
+void setAnimationWorker(AnimationWorker *worker)
+{
+    s_worker = worker;
 }
 
 bool StartAnimation(const char16_t *name)
 {
-    auto run = std::make_shared<WorkerRun>();
-    platform::UiCallChannel *const channel = s_channel;
-    s_run = run;
-    try {
-        g_hAnimThread = std::thread([name, run, channel] {
-            AnimateThread(name);
-            run->ended = true;
-            if (channel != nullptr)
-                channel->wake();
-        });
-    } catch (const std::system_error &) {
-        s_run.reset();
-        return false;
-    }
-    return true;
+    return s_worker != nullptr && s_worker->start(name);
 }
 
 void StopAnimation()
 {
-    {
-        const std::lock_guard lock(g_csState);
-        g_bAnimReady = 0;
-        if (s_run)
-            s_run->stop.request();
-    }
-    if (!g_hAnimThread.joinable())
+    if (s_worker != nullptr) {
+        s_worker->stop();
         return;
-    if (s_channel != nullptr)
-        s_channel->serveUntil([run = s_run.get()] { return run->ended.load(); });
-    g_hAnimThread.join();
-    s_run.reset();
+    }
+    const std::lock_guard lock(g_csState);
+    g_bAnimReady = 0;
 }
 
-unsigned AnimateThread(const char16_t *name)
+bool AnimationThreadHandle::joinable() const
 {
-    const std::shared_ptr<WorkerRun> run = s_run;
-    {
-        const std::lock_guard lock(g_csState);
-        g_bAnimReady = 0;
-    }
-    AnimationWindow *const window = s_window;
-    platform::UiCallChannel *const channel = s_channel;
-    if (window == nullptr || channel == nullptr)
-        return 0;
-
-    const image::ImageStatus status = AnimationRun(*window, *channel, run->stop).play(name);
-    if (status != image::ImageStatus::Ok) {
-        // Posted rather than called: the window answers by stopping this worker and starting the
-        // next, which it could not do while this thread waited inside a call.
-        channel->post([run, window, picture = std::u16string(name), status] {
-            if (!run->stop.isRequested())
-                window->animationFailed(picture, status);
-        });
-    }
-    return 0;
+    return s_worker != nullptr && s_worker->isRunning();
 }

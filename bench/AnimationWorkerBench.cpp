@@ -42,14 +42,13 @@ struct Bench {
     std::mt19937 random{2024};
     std::u16string name;
 
-    Bench() { setAnimationMainWindow(&window, &channel); }
-    ~Bench() { setAnimationMainWindow(nullptr, nullptr); }
+    AnimationWorker worker{window, channel};
 
     void start(const std::string &file)
     {
         window.clear();
         name = fixtures::nameOf(dir / file);
-        if (!StartAnimation(name.c_str())) {
+        if (!worker.start(name)) {
             std::fputs("cannot start a worker\n", stderr);
             std::exit(1);
         }
@@ -74,7 +73,7 @@ struct Bench {
     double timedStop()
     {
         const auto before = Clock::now();
-        StopAnimation();
+        worker.stop();
         return toMs(Clock::now() - before);
     }
 };
@@ -114,7 +113,7 @@ void stopWhilePreparing(Bench &bench)
         const auto placed = Clock::now();
         bench.serveUntil([&bench] { return bench.window.count(Kind::Shape) == 1; });
         preparations.push_back(toMs(Clock::now() - placed));
-        StopAnimation();
+        bench.worker.stop();
     }
     std::sort(preparations.begin(), preparations.end());
     const double preparation = preparations.front();
@@ -152,7 +151,7 @@ void framePeriods(Bench &bench, int hundredths, Clock::duration workPerFrame)
     bench.start(file);
     const auto end = Clock::now() + 10s;
     bench.serveUntil([end] { return Clock::now() >= end; });
-    StopAnimation();
+    bench.worker.stop();
     bench.window.setDrawHook({});
 
     const auto draws = bench.window.callsOf(Kind::Draw);

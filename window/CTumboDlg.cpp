@@ -29,6 +29,8 @@ CTumboDlg::~CTumboDlg()
 {
     if (m_window)
         OnDestroy();
+    if (m_worker)
+        setAnimationWorker(nullptr);
 }
 
 CTumboDlg *CTumboDlg::s_pRunning = nullptr;
@@ -80,7 +82,8 @@ void CTumboDlg::Create()
     m_window = std::make_unique<platform::PetWindow>(*this, m_brBack);
     m_window->moveWindow(0, 0, kBlankWidth, kBlankHeight);
     m_channel = std::make_unique<platform::UiCallChannel>();
-    setAnimationMainWindow(this, m_channel.get());
+    m_worker = std::make_unique<AnimationWorker>(*this, *m_channel);
+    setAnimationWorker(m_worker.get());
     m_screenWatcher = std::make_unique<platform::ScreenWatcher>([this] { OnDisplayChange(); });
 }
 

@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+class AnimationWorker;
+
 namespace platform {
 class PopupMenu;
 class ScreenWatcher;
@@ -128,6 +130,8 @@ private:
 
     std::unique_ptr<platform::PetWindow> m_window;
     std::unique_ptr<platform::UiCallChannel> m_channel;
+    // After the channel, so it is stopped while the channel still serves its calls.
+    std::unique_ptr<AnimationWorker> m_worker;
     std::unique_ptr<platform::ScreenWatcher> m_screenWatcher;
     // The dialog inside DoModal(), if any.
     static CTumboDlg *s_pRunning;

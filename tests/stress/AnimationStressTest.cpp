@@ -57,21 +57,17 @@ protected:
             m_names[i] = fixtures::nameOf(m_dir / files[i]);
 
         m_channel = std::make_unique<platform::UiCallChannel>();
-        setAnimationMainWindow(&m_window, m_channel.get());
+        m_worker = std::make_unique<AnimationWorker>(m_window, *m_channel);
         m_window.setDrawHook([this] { busyWindowCall(); });
         m_window.setShapeHook([this] { busyWindowCall(); });
         // What the pet window does on a failed picture: stop that worker, play another.
         m_window.setFailureHook([this] {
-            StopAnimation();
-            ASSERT_TRUE(StartAnimation(randomName()));
+            m_worker->stop();
+            ASSERT_TRUE(m_worker->start(randomName()));
         });
     }
 
-    void TearDown() override
-    {
-        StopAnimation();
-        setAnimationMainWindow(nullptr, nullptr);
-    }
+    void TearDown() override { m_worker.reset(); }
 
     int chance(int below) { return std::uniform_int_distribution<int>(0, below - 1)(m_random); }
     const char16_t *randomName() { return m_names[static_cast<std::size_t>(chance(6))].c_str(); }
@@ -121,6 +117,7 @@ protected:
     std::mt19937 m_random;
     RecordingWindow m_window;
     std::unique_ptr<platform::UiCallChannel> m_channel;
+    std::unique_ptr<AnimationWorker> m_worker;
     long long m_paintedPixels = 0;
 };
 
@@ -132,7 +129,7 @@ TEST_F(AnimationStress, ThousandStartStopCyclesAtRandomMomentsEndCleanly)
     int failuresReported = 0;
     for (int cycle = 0; cycle < kCycles; ++cycle) {
         m_window.clear();
-        ASSERT_TRUE(StartAnimation(randomName()));
+        ASSERT_TRUE(m_worker->start(randomName()));
         switch (chance(4)) {
         case 0: // at once, mostly before the worker's first window call
             break;
@@ -152,10 +149,10 @@ TEST_F(AnimationStress, ThousandStartStopCyclesAtRandomMomentsEndCleanly)
         const bool playing = m_window.count(Kind::Draw) > 0;
         failuresReported += m_window.count(Kind::Failed);
         m_window.mark();
-        StopAnimation();
+        m_worker->stop();
         stopsWhilePreparing += playing ? 0 : 1;
 
-        ASSERT_FALSE(g_hAnimThread.joinable()) << "cycle " << cycle;
+        ASSERT_FALSE(m_worker->isRunning()) << "cycle " << cycle;
         ASSERT_EQ(g_bAnimReady, 0) << "cycle " << cycle;
         ASSERT_TRUE(m_window.callsAfterLastMark().empty()) << "cycle " << cycle;
     }

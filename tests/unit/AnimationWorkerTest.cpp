@@ -50,29 +50,25 @@ protected:
     void SetUp() override
     {
         m_channel = std::make_unique<platform::UiCallChannel>();
-        setAnimationMainWindow(&m_window, m_channel.get());
+        m_worker = std::make_unique<AnimationWorker>(m_window, *m_channel);
     }
 
-    void TearDown() override
-    {
-        StopAnimation();
-        setAnimationMainWindow(nullptr, nullptr);
-    }
+    void TearDown() override { m_worker.reset(); }
 
     void start(const std::filesystem::path &file)
     {
         m_name = fixtures::nameOf(file);
-        ASSERT_TRUE(StartAnimation(m_name.c_str()));
+        ASSERT_TRUE(m_worker->start(m_name));
     }
 
     // Marks the moment of the stop in the recording, so later calls stand out.
     void stop()
     {
         m_window.mark();
-        StopAnimation();
+        m_worker->stop();
     }
 
-    // Serves the worker's calls, as StopAnimation does, until `done` or a generous limit.
+    // Serves the worker's calls, as a stop does, until `done` or a generous limit.
     bool serveUntil(const std::function<bool()> &done)
     {
         const auto limit = std::chrono::steady_clock::now() + 30s;
@@ -101,6 +97,7 @@ protected:
     TempDir m_dir;
     RecordingWindow m_window;
     std::unique_ptr<platform::UiCallChannel> m_channel;
+    std::unique_ptr<AnimationWorker> m_worker;
     std::u16string m_name;
 };
 
@@ -228,7 +225,7 @@ TEST_F(AnimationWorkerTest, FramesPlayOneTwoZeroEachWithItsOwnShapeOnTheUiThread
     EXPECT_EQ(paintsAllowed, static_cast<int>(expectedOrder.size()));
     EXPECT_EQ(g_bAnimReady, 0);
     EXPECT_NE(g_pCurImage, nullptr) << "the image pointer keeps its value after the worker";
-    EXPECT_FALSE(g_hAnimThread.joinable());
+    EXPECT_FALSE(m_worker->isRunning());
 }
 
 TEST_F(AnimationWorkerTest, FramesKeepAFixedScheduleOfTheirOwnDelays)
@@ -309,12 +306,12 @@ TEST_F(AnimationWorkerTest, StopRightAfterStartMakesNoWindowCall)
     fixtures::writeColourFrames(m_dir / "a.gif", 6, 4, {5, 5});
     m_window.setSavedPosition(7, 8);
     start(m_dir / "a.gif");
-    StopAnimation();
+    m_worker->stop();
 
     // The UI thread served nothing before the stop, so the worker's first window call is the
     // first thing it sees after it.
     EXPECT_TRUE(m_window.calls().empty());
-    EXPECT_FALSE(g_hAnimThread.joinable());
+    EXPECT_FALSE(m_worker->isRunning());
     EXPECT_EQ(g_bAnimReady, 0);
 }
 
@@ -340,7 +337,7 @@ TEST_F(AnimationWorkerTest, WindowCallWaitingAtTheStopIsNotMade)
 
         EXPECT_TRUE(m_window.callsAfterLastMark().empty());
         EXPECT_EQ(m_window.count(c.waiting), 0);
-        EXPECT_FALSE(g_hAnimThread.joinable());
+        EXPECT_FALSE(m_worker->isRunning());
     }
 }
 
@@ -355,7 +352,7 @@ TEST_F(AnimationWorkerTest, StopWhilePreparingEndsTheWorkerWithoutASingleFrame)
 
     EXPECT_EQ(m_window.count(Kind::Shape), 0);
     EXPECT_EQ(m_window.count(Kind::Draw), 0);
-    EXPECT_FALSE(g_hAnimThread.joinable());
+    EXPECT_FALSE(m_worker->isRunning());
     EXPECT_EQ(g_bAnimReady, 0);
 }
 
@@ -373,7 +370,7 @@ TEST_F(AnimationWorkerTest, StopDuringALongDelayReturnsPromptlyAndNoFrameFollows
     EXPECT_LT(took, 5s) << "the stop waited out the delay";
     EXPECT_TRUE(m_window.callsAfterLastMark().empty());
     EXPECT_EQ(m_window.count(Kind::Draw), 1);
-    EXPECT_FALSE(g_hAnimThread.joinable());
+    EXPECT_FALSE(m_worker->isRunning());
 }
 
 TEST_F(AnimationWorkerTest, StopWithNoWorkerOnlyLowersTheFlag)
@@ -409,9 +406,9 @@ TEST_F(AnimationWorkerTest, PictureThatCannotBeOpenedIsReportedAndTheWindowMoves
     fixtures::writeColourFrames(m_dir / "good.gif", 4, 4, {1, 1});
     const std::u16string goodName = fixtures::nameOf(m_dir / "good.gif");
     // What the pet window does: stop the failed worker and play the next picture.
-    m_window.setFailureHook([&goodName] {
-        StopAnimation();
-        ASSERT_TRUE(StartAnimation(goodName.c_str()));
+    m_window.setFailureHook([this, &goodName] {
+        m_worker->stop();
+        ASSERT_TRUE(m_worker->start(goodName));
     });
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -439,7 +436,7 @@ TEST_F(AnimationWorkerTest, PictureThatCannotBeOpenedIsReportedAndTheWindowMoves
 TEST_F(AnimationWorkerTest, FailureOfAStoppedWorkerIsNotReported)
 {
     start(m_dir / "missing.gif");
-    StopAnimation();
+    m_worker->stop();
     // The worker has ended, so a report it posted is already waiting for the event loop.
     QCoreApplication::processEvents();
     QCoreApplication::processEvents();
