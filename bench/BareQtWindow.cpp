@@ -3,6 +3,8 @@
 //
 //     bare_qt_window          shows one 200x200 shaped frame until SIGTERM (start-up figure)
 //     bare_qt_window FPS      changes the shape and repaints the frame FPS times a second
+//     bare_qt_window FPS --window-mask
+//                             the same, shaping the window through QWindow instead of QWidget
 
 #include <QApplication>
 #include <QImage>
@@ -10,8 +12,10 @@
 #include <QRegion>
 #include <QTimerEvent>
 #include <QWidget>
+#include <QWindow>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -58,7 +62,7 @@ QRegion frameShape(int frame)
 
 class BareWindow : public QWidget {
 public:
-    explicit BareWindow(int fps)
+    BareWindow(int fps, bool windowMask)
         : QWidget(nullptr,
                   Qt::Window | Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint)
     {
@@ -73,7 +77,8 @@ public:
             m_pictures.push_back(framePicture(frame));
             m_shapes.push_back(frameShape(frame));
         }
-        setMask(m_shapes.front());
+        m_windowMask = windowMask;
+        setShape(m_shapes.front());
         if (fps > 0)
             startTimer(1000 / fps, Qt::PreciseTimer);
     }
@@ -82,7 +87,7 @@ protected:
     void timerEvent(QTimerEvent *) override
     {
         m_current = (m_current + 1) % kFrames;
-        setMask(m_shapes[static_cast<std::size_t>(m_current)]);
+        setShape(m_shapes[static_cast<std::size_t>(m_current)]);
         update();
     }
 
@@ -93,9 +98,23 @@ protected:
     }
 
 private:
+    // QWidget::setMask also clips every paint to the shape, and Qt blends a many-rectangle clip
+    // span by span on its GUI thread pool; the window's own mask shapes the X window only.
+    void setShape(const QRegion &shape)
+    {
+        if (!m_windowMask) {
+            setMask(shape);
+            return;
+        }
+        if (!windowHandle())
+            create();
+        windowHandle()->setMask(shape);
+    }
+
     std::vector<QImage> m_pictures;
     std::vector<QRegion> m_shapes;
     int m_current = 0;
+    bool m_windowMask = false;
 };
 
 } // namespace
@@ -103,7 +122,8 @@ private:
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    BareWindow window(argc > 1 ? std::atoi(argv[1]) : 0);
+    const bool windowMask = argc > 2 && std::strcmp(argv[2], "--window-mask") == 0;
+    BareWindow window(argc > 1 ? std::atoi(argv[1]) : 0, windowMask);
     window.show();
     return QApplication::exec();
 }

@@ -236,8 +236,9 @@ def preparation_ms(path, small, runs=3):
 # The three programs.
 
 class Subject:
-    def __init__(self, label, title, argv, workdir=None):
+    def __init__(self, label, title, argv, workdir=None, timed_start=True):
         self.label, self.title, self.argv, self.workdir = label, title, argv, workdir
+        self.timed_start = timed_start
 
     def command(self, fps):
         return self.argv(fps)
@@ -245,12 +246,15 @@ class Subject:
 
 def subjects(workdir):
     found = [Subject("tumbo", "Tumbo", lambda fps: [TUMBO], workdir),
-             Subject("bare Qt", "BareQt",
-                     lambda fps: [BARE] + ([str(fps)] if fps else []))]
+             Subject("bare Qt", "BareQt", lambda fps: [BARE] + ([str(fps)] if fps else [])),
+             # The same window shaped through QWindow::setMask: painting is then not clipped to
+             # the shape, which keeps Qt's blend off its thread pool. It starts as the above.
+             Subject("Qt, QWindow mask", "BareQt",
+                     lambda fps: [BARE, str(fps), "--window-mask"], timed_start=False)]
     if os.access(ONEKO, os.X_OK):
         # oneko's -time is its tick in microseconds; it redraws the cat at most once a tick.
-        found.append(Subject("oneko", "neko",
-                             lambda fps: [ONEKO] + (["-time", str(1000000 // fps)] if fps else [])))
+        found.append(Subject("oneko", "neko", lambda fps: [ONEKO, "-name", "neko"] + (
+            ["-time", str(1000000 // fps)] if fps else [])))
     else:
         print(f"({ONEKO} is missing: apt-get install oneko; its figures are left out)")
     return found
@@ -308,7 +312,7 @@ def measure_start(desktop, screen, workdir, programs):
     expected = {"tumbo": frame_area(sample, 1), "bare Qt": stripes_area(200, 0)}
     times = {}
     for _ in range(ARGS.runs):
-        for subject in programs:
+        for subject in (subject for subject in programs if subject.timed_start):
             target = expected.get(subject.label)
             start = time.monotonic()
             process = desktop.spawn(subject.command(0), cwd=subject.workdir)
@@ -421,7 +425,7 @@ def main():
         print("playing:")
         play_results = measure_play(desktop, screen, workdir, programs)
         start_times = measure_start(desktop, screen, workdir, programs)
-        for subject in programs:
+        for subject in (subject for subject in programs if subject.timed_start):
             times = start_times[subject.label]
             print(f"start to first shaped frame ({subject.label}): median "
                   f"{statistics.median(times):.0f} ms, worst {max(times):.0f} ms "
