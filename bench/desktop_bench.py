@@ -12,6 +12,7 @@ oneko (apt-get install oneko) is skipped when /usr/games/oneko is missing.
 
 import argparse
 import ctypes
+import ctypes.util
 import glob
 import os
 import shutil
@@ -62,16 +63,20 @@ def cpu_seconds(pid):
 
 
 def context_switches(pid):
-    total = 0
+    """Voluntary and involuntary context switches of all the process's threads: a thread that
+    sleeps and wakes counts one voluntary switch, one preempted on a busy machine an involuntary."""
+    voluntary = involuntary = 0
     for task in tasks(pid):
         try:
             with open(task + "status") as status:
                 for line in status:
-                    if line.startswith(("voluntary_ctxt_switches", "nonvoluntary_ctxt_switches")):
-                        total += int(line.split()[1])
+                    if line.startswith("voluntary_ctxt_switches"):
+                        voluntary += int(line.split()[1])
+                    elif line.startswith("nonvoluntary_ctxt_switches"):
+                        involuntary += int(line.split()[1])
         except (FileNotFoundError, ProcessLookupError):
             pass
-    return total
+    return voluntary, involuntary
 
 
 def rss_mb(pid):
@@ -111,6 +116,9 @@ _x11.XFetchName.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctyp
 _x11.XGetWindowAttributes.argtypes = [ctypes.c_void_p, ctypes.c_ulong,
                                       ctypes.POINTER(XWindowAttributes)]
 _x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+_xtst = ctypes.CDLL(ctypes.util.find_library("Xtst") or "libXtst.so.6")
+_xtst.XTestFakeButtonEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                       ctypes.c_ulong]
 # A window can vanish between two requests; the default handler would end the benchmark.
 _ignore_errors = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
 _x11.XSetErrorHandler(_ignore_errors)
@@ -144,6 +152,20 @@ class Screen:
             if found:
                 return found
         return 0
+
+    def double_click(self):
+        """Two left clicks 40 ms apart at the pointer, sent in-process; returns the time the
+        server had the second press, so the figure leaves out xdotool's own start-up."""
+        def button(press):
+            _xtst.XTestFakeButtonEvent(self.handle, 1, press, 0)
+            _x11.XSync(self.handle, 0)
+        button(1)
+        button(0)
+        time.sleep(0.04)
+        button(1)
+        clicked = time.monotonic()
+        button(0)
+        return clicked
 
     def shown_area(self, window):
         """Pixels of the window's bounding shape inside the window, or None while the window is
@@ -274,11 +296,14 @@ def play(desktop, screen, subject, fps, seconds):
     time.sleep(seconds)
     elapsed = time.monotonic() - start
     cpu = cpu_seconds(process.pid) - cpu
-    switches = context_switches(process.pid) - switches
+    voluntary, involuntary = (after - before for after, before in
+                              zip(context_switches(process.pid), switches))
     rss = rss_mb(process.pid)
     process.terminate()
     process.wait(timeout=10)
-    return {"cpu": 100 * cpu / elapsed, "wakeups": switches / (elapsed * fps), "rss": rss}
+    frames = elapsed * fps
+    return {"cpu": 100 * cpu / elapsed, "wakeups": (voluntary + involuntary) / frames,
+            "voluntary": voluntary / frames, "rss": rss}
 
 
 def span(values, unit="", digits=2):
@@ -298,7 +323,8 @@ def measure_play(desktop, screen, workdir, programs):
             for subject in programs:
                 figures = play(desktop, screen, subject, fps, ARGS.seconds)
                 print(f"  {subject.label:8} {fps} fps round {round_ + 1}: "
-                      f"CPU {figures['cpu']:.2f} %, {figures['wakeups']:.1f} wake-ups/frame, "
+                      f"CPU {figures['cpu']:.2f} %, {figures['wakeups']:.1f} wake-ups/frame "
+                      f"({figures['voluntary']:.1f} voluntary), "
                       f"resident {figures['rss']:.1f} MB", flush=True)
                 for key, value in figures.items():
                     results.setdefault((subject.label, fps, key), []).append(value)
@@ -340,8 +366,7 @@ def switch_time(desktop, screen, workdir, target_area, runs=4):
         window = screen.find("Tumbo")
         desktop.move_mouse(100 + 50, 20 + 75)
         time.sleep(0.3)
-        desktop.x("xdotool", "click", "--repeat", "2", "--delay", "40", "1")
-        clicked = time.monotonic()
+        clicked = screen.double_click()
         wait_until(lambda: screen.shown_area(window) == target_area, timeout=60, interval=0.001,
                    what="the next picture")
         times.append((time.monotonic() - clicked) * 1000)
