@@ -235,12 +235,12 @@ def inspect(path):
                           capture_output=True, text=True, check=True).stdout.split("\n")
 
 
-def frame_area(path, k):
-    """Pixels inside the window shape of frame k, as tumbo-inspect reports it."""
+def frame_areas(path):
+    """The shape areas of all frames: the window can be mapped while its shape is already past
+    the first frame, and waiting for one frame's shape then costs a whole loop of the picture."""
     out = inspect(path)
     width, height = (int(v) for v in out[0].split()[1:3])
-    frame = next(line for line in out if line.startswith(f"frame {k} "))
-    return width * height - int(frame.split()[5])
+    return {width * height - int(line.split()[5]) for line in out if line.startswith("frame ")}
 
 
 def preparation_ms(path, small, runs=3):
@@ -335,7 +335,7 @@ def measure_start(desktop, screen, workdir, programs):
     clear(workdir)
     sample = os.path.join(os.path.dirname(__file__), "..", "res", "sample", "mimbly.gif")
     shutil.copy(sample, workdir)
-    expected = {"tumbo": frame_area(sample, 1), "bare Qt": stripes_area(200, 0)}
+    expected = {"tumbo": frame_areas(sample), "bare Qt": {stripes_area(200, 0)}}
     times = {}
     for _ in range(ARGS.runs):
         for subject in (subject for subject in programs if subject.timed_start):
@@ -344,7 +344,7 @@ def measure_start(desktop, screen, workdir, programs):
             process = desktop.spawn(subject.command(0), cwd=subject.workdir)
             ms = screen.time_to_first_frame(
                 process, start, subject.title,
-                (lambda area: area > 0) if target is None else (lambda area: area == target))
+                (lambda area: area > 0) if target is None else (lambda area: area in target))
             times.setdefault(subject.label, []).append(ms)
             process.terminate()
             process.wait(timeout=10)
@@ -354,7 +354,7 @@ def measure_start(desktop, screen, workdir, programs):
     return times
 
 
-def switch_time(desktop, screen, workdir, target_area, runs=4):
+def switch_time(desktop, screen, workdir, target_areas, runs=4):
     """From a still first picture to the target's first frame on screen, after a double click."""
     times = []
     for _ in range(runs):
@@ -367,7 +367,7 @@ def switch_time(desktop, screen, workdir, target_area, runs=4):
         desktop.move_mouse(100 + 50, 20 + 75)
         time.sleep(0.3)
         clicked = screen.double_click()
-        wait_until(lambda: screen.shown_area(window) == target_area, timeout=60, interval=0.001,
+        wait_until(lambda: screen.shown_area(window) in target_areas, timeout=60, interval=0.001,
                    what="the next picture")
         times.append((time.monotonic() - clicked) * 1000)
         process.terminate()
@@ -386,7 +386,7 @@ def measure_switch(desktop, screen, workdir):
         clear(workdir, keep=("big.gif.tmp", "still.gif.tmp"))
         shutil.copy(still, os.path.join(workdir, "a.gif"))
         shutil.copy(target, os.path.join(workdir, "b.gif"))
-        results[label] = switch_time(desktop, screen, workdir, frame_area(target, 1))
+        results[label] = switch_time(desktop, screen, workdir, frame_areas(target) - {100 * 50})
     return results
 
 
