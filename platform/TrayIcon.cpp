@@ -14,9 +14,8 @@ namespace platform {
 // D-Bus notifier), its activation signals stand in for the press and the release.
 class TrayIcon::Impl final : public QObject {
 public:
-    Impl(int id, const QIcon &icon, const std::u16string &tip, Notify notify)
-        : m_id(id)
-        , m_notify(std::move(notify))
+    Impl(const QIcon &icon, const std::u16string &tip, Notify notify)
+        : m_notify(std::move(notify))
     {
         m_icon.setIcon(icon);
         m_icon.setToolTip(QString::fromStdU16String(tip));
@@ -46,15 +45,13 @@ protected:
         const bool right = mouse->button() == Qt::RightButton;
         if (!left && !right)
             return false;
-        int message = 0;
+        TrayClick click = left ? TrayClick::LeftPress : TrayClick::RightPress;
         if (type == QEvent::MouseButtonRelease)
-            message = left ? kWmLButtonUp : kWmRButtonUp;
+            click = left ? TrayClick::LeftRelease : TrayClick::RightRelease;
         else if (type == QEvent::MouseButtonDblClick)
-            message = left ? kWmLButtonDblClk : kWmRButtonDblClk;
-        else
-            message = left ? kWmLButtonDown : kWmRButtonDown;
+            click = left ? TrayClick::LeftDoubleClick : TrayClick::RightDoubleClick;
         m_seenIconWindow = true;
-        m_notify(m_id, message);
+        m_notify(click);
         return true;
     }
 
@@ -64,16 +61,15 @@ private:
         if (m_seenIconWindow)
             return;
         if (reason == QSystemTrayIcon::Trigger) {
-            m_notify(m_id, kWmLButtonDown);
+            m_notify(TrayClick::LeftPress);
         } else if (reason == QSystemTrayIcon::Context) {
             // A D-Bus host's request is answered only when this returns, and the tray menu
             // stays open until the user closes it; so the menu opens after the answer.
             QMetaObject::invokeMethod(
-                this, [this] { m_notify(m_id, kWmRButtonUp); }, Qt::QueuedConnection);
+                this, [this] { m_notify(TrayClick::RightRelease); }, Qt::QueuedConnection);
         }
     }
 
-    int m_id;
     Notify m_notify;
     QSystemTrayIcon m_icon;
     bool m_seenIconWindow = false;
@@ -82,9 +78,9 @@ private:
 TrayIcon::TrayIcon() = default;
 TrayIcon::~TrayIcon() = default;
 
-void TrayIcon::add(int id, const QIcon &icon, const std::u16string &tip, Notify notify)
+void TrayIcon::add(const QIcon &icon, const std::u16string &tip, Notify notify)
 {
-    m_impl = std::make_unique<Impl>(id, icon, tip, std::move(notify));
+    m_impl = std::make_unique<Impl>(icon, tip, std::move(notify));
 }
 
 void TrayIcon::remove()

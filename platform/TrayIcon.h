@@ -8,27 +8,29 @@ class QIcon;
 
 namespace platform {
 
-// Mouse messages a tray icon reports, with the values desktop programs have long used for them.
-inline constexpr int kWmMouseMove = 0x0200;
-inline constexpr int kWmLButtonDown = 0x0201;
-inline constexpr int kWmLButtonUp = 0x0202;
-inline constexpr int kWmLButtonDblClk = 0x0203;
-inline constexpr int kWmRButtonDown = 0x0204;
-inline constexpr int kWmRButtonUp = 0x0205;
-inline constexpr int kWmRButtonDblClk = 0x0206;
+// What the user did to a tray icon. A tray host that reports only "activate" and "context menu"
+// (the D-Bus hosts) gives LeftPress and RightRelease.
+enum class TrayClick {
+    LeftPress,
+    LeftRelease,
+    LeftDoubleClick,
+    RightPress,
+    RightRelease,
+    RightDoubleClick
+};
 
-// An icon in the desktop's notification area that reports the mouse messages it receives.
+// An icon in the desktop's notification area that reports the clicks it receives.
 // Without a notification area the program runs on; the icon appears when one starts.
 class TrayIcon {
 public:
-    using Notify = std::function<void(int id, int message)>;
+    using Notify = std::function<void(TrayClick click)>;
 
     TrayIcon();
     ~TrayIcon();
     TrayIcon(const TrayIcon &) = delete;
     TrayIcon &operator=(const TrayIcon &) = delete;
 
-    void add(int id, const QIcon &icon, const std::u16string &tip, Notify notify);
+    void add(const QIcon &icon, const std::u16string &tip, Notify notify);
     void remove();
     bool isAdded() const;
 

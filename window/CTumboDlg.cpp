@@ -21,6 +21,30 @@
 #define TUMBO_CONTACT_URL "https://example.org/tumbo/contact"
 #endif
 
+namespace {
+
+// The tray icon's click as the message its handler takes.
+int trayMessage(platform::TrayClick click)
+{
+    switch (click) {
+    case platform::TrayClick::LeftPress:
+        return WM_LBUTTONDOWN;
+    case platform::TrayClick::LeftRelease:
+        return WM_LBUTTONUP;
+    case platform::TrayClick::LeftDoubleClick:
+        return WM_LBUTTONDBLCLK;
+    case platform::TrayClick::RightPress:
+        return WM_RBUTTONDOWN;
+    case platform::TrayClick::RightRelease:
+        return WM_RBUTTONUP;
+    case platform::TrayClick::RightDoubleClick:
+        return WM_RBUTTONDBLCLK;
+    }
+    return WM_MOUSEMOVE;
+}
+
+} // namespace
+
 CTumboDlg::CTumboDlg()
     : m_hIcon(platform::applicationIcon())
 {}
@@ -93,9 +117,9 @@ bool CTumboDlg::OnInitDialog()
     m_bTracking = false;
     m_bHoverPainted = false;
     m_window->setTimer(TIMER_REPAINT, kRepaintPeriodMs);
-    m_nid.add(IDC_TRAY_ICON, m_hIcon,
-              tr("my dog\n单击：显示/隐藏窗口\n右键：弹出菜单").toStdU16String(),
-              [this](int id, int message) { OnTrayNotify(id, message); });
+    m_nid.add(
+        m_hIcon, tr("my dog\n单击：显示/隐藏窗口\n右键：弹出菜单").toStdU16String(),
+        [this](platform::TrayClick click) { OnTrayNotify(IDC_TRAY_ICON, trayMessage(click)); });
 
     m_nPosX = -1;
     m_nPosY = -1;
@@ -271,9 +295,9 @@ int CTumboDlg::OnTrayNotify(int id, int message)
 {
     if (id != IDC_TRAY_ICON)
         return 1;
-    if (message == platform::kWmLButtonDown) {
+    if (message == WM_LBUTTONDOWN) {
         OnToggleShow();
-    } else if (message == platform::kWmRButtonUp) {
+    } else if (message == WM_RBUTTONUP) {
         const platform::Point cursor = platform::cursorPos();
         platform::PopupMenu menu;
         buildTrayMenu(menu, isPetVisible());

@@ -214,14 +214,14 @@ TEST_F(PetWindowTest, TrayLeftPressTogglesVisibilityAndForeignIdsChangeNothing)
     CTumboDlg dlg;
     dlg.Create();
     dlg.window().show(platform::Activation::NoActivate);
-    EXPECT_EQ(dlg.OnTrayNotify(101, platform::kWmLButtonDown), 1);
+    EXPECT_EQ(dlg.OnTrayNotify(101, WM_LBUTTONDOWN), 1);
     EXPECT_TRUE(dlg.isPetVisible());
-    for (const int ignored : {platform::kWmLButtonUp, platform::kWmLButtonDblClk,
-                              platform::kWmMouseMove, platform::kWmRButtonDown}) {
+    for (const int ignored : {WM_LBUTTONUP, WM_LBUTTONDBLCLK,
+                              WM_MOUSEMOVE, WM_RBUTTONDOWN}) {
         EXPECT_EQ(dlg.OnTrayNotify(IDC_TRAY_ICON, ignored), 0);
         EXPECT_TRUE(dlg.isPetVisible());
     }
-    EXPECT_EQ(dlg.OnTrayNotify(IDC_TRAY_ICON, platform::kWmLButtonDown), 0);
+    EXPECT_EQ(dlg.OnTrayNotify(IDC_TRAY_ICON, WM_LBUTTONDOWN), 0);
     EXPECT_FALSE(dlg.isPetVisible());
     dlg.OnCommand(ID_MENU_SHOWHIDE);
     EXPECT_TRUE(dlg.isPetVisible());
@@ -253,7 +253,7 @@ TEST_F(PetWindowTest, BothMenusShowTheirItemsIdsSeparatorAndCheckMark)
                                              {ID_MENU_HELP, u"帮助", false},
                                              kSeparator,
                                              {IDOK, u"退出", false}};
-        EXPECT_EQ(readShownMenu([&] { dlg.OnTrayNotify(IDC_TRAY_ICON, platform::kWmRButtonUp); }),
+        EXPECT_EQ(readShownMenu([&] { dlg.OnTrayNotify(IDC_TRAY_ICON, WM_RBUTTONUP); }),
                   tray);
     }
 }
