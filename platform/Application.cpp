@@ -37,6 +37,9 @@ public:
     Impl(int &argc, char **argv)
         : app(prepareEnvironment(argc), argv)
     {
+        // A write to an X server that has just gone away must fail, not kill the program, so the
+        // toolkit can end it through its exit path and the record is saved.
+        std::signal(SIGPIPE, SIG_IGN);
         QApplication::setQuitOnLastWindowClosed(false);
         QApplication::setApplicationName(QStringLiteral("tumbo"));
         QApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));

@@ -110,7 +110,12 @@ public:
     void holdFrame(const QImage &frame)
     {
         m_frame.hold(frame);
-        update();
+        if (!isVisible())
+            return;
+        // Straight to the window where the X server takes the pixels as they are; the toolkit's
+        // paint would cost a round trip to the server and two thread wake-ups more a frame.
+        if (!x11::putFrame(windowHandle(), m_frame.composed()))
+            update();
     }
 
     void setShape(const QRegion &shape)

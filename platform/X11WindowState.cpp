@@ -1,6 +1,7 @@
 #include "X11WindowState.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QRegion>
 #include <QWindow>
 #include <qguiapplication_platform.h>
@@ -23,10 +24,13 @@ constexpr std::uint32_t kAdd = 1;
 constexpr std::uint32_t kSourceApplication = 1;
 constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
 
+// The toolkit's connection while it works; none off X11 or once the server has gone away, when the
+// toolkit is about to end the program and nothing more must be written.
 xcb_connection_t *connection()
 {
     auto *app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    return app ? app->connection() : nullptr;
+    xcb_connection_t *conn = app ? app->connection() : nullptr;
+    return conn != nullptr && xcb_connection_has_error(conn) == 0 ? conn : nullptr;
 }
 
 xcb_atom_t atom(xcb_connection_t *conn, const char *name)
@@ -124,6 +128,36 @@ bool setShape(QWindow *window, const QRegion &shape)
     xcb_shape_rectangles(conn, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED,
                          static_cast<xcb_window_t>(window->winId()), 0, 0,
                          static_cast<std::uint32_t>(rects.size()), rects.data());
+    xcb_flush(conn);
+    return true;
+}
+
+bool putFrame(QWindow *window, const QImage &frame)
+{
+    xcb_connection_t *conn = connection();
+    if (conn == nullptr || window == nullptr || frame.format() != QImage::Format_RGB32 ||
+        window->format().alphaBufferSize() > 0)
+        return false;
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(conn)).data;
+    if (screen == nullptr || screen->root_depth != 24)
+        return false;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    const xcb_gcontext_t gc = xcb_generate_id(conn);
+    xcb_create_gc(conn, gc, id, 0, nullptr);
+    // Strips of at most a quarter of the longest request, so no request is refused.
+    const std::size_t rowBytes = static_cast<std::size_t>(frame.bytesPerLine());
+    const std::size_t maxBytes = std::size_t{xcb_get_maximum_request_length(conn)} * 4u / 4u;
+    const int rowsPerStrip =
+        std::max(1, static_cast<int>(maxBytes / std::max<std::size_t>(rowBytes, 1)));
+    for (int top = 0; top < frame.height(); top += rowsPerStrip) {
+        const int rows = std::min(rowsPerStrip, frame.height() - top);
+        xcb_put_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, id, gc,
+                      static_cast<std::uint16_t>(frame.width()), static_cast<std::uint16_t>(rows),
+                      0, static_cast<std::int16_t>(top), 0, 24,
+                      static_cast<std::uint32_t>(rowBytes * static_cast<std::size_t>(rows)),
+                      frame.constScanLine(top));
+    }
+    xcb_free_gc(conn, gc);
     xcb_flush(conn);
     return true;
 }

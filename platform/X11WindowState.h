@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <optional>
 
+class QImage;
 class QRegion;
 class QWindow;
 
@@ -28,6 +29,12 @@ bool isX11();
 // toolkit would clip every later paint and flush to the outline, a rectangle at a time. Returns
 // false off X11.
 bool setShape(QWindow *window, const QRegion &shape);
+
+// Copies `frame` (Format_RGB32) to the window's top-left corner on the X server, without the
+// toolkit's backing store, whose shared-memory flush waits for the server before every next
+// paint. Returns false, drawing nothing, off X11 or when the window's pixels are not 32-bit
+// true colour.
+bool putFrame(QWindow *window, const QImage &frame);
 
 // The most rectangles one window shape request can carry on this display; none off X11. A
 // longer request would make the X server drop the connection.

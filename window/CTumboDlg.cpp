@@ -424,9 +424,10 @@ bool CTumboDlg::setWindowRgn(const platform::Region &shape)
 
 void CTumboDlg::presentFrame(const FrameHandOff &frame)
 {
-    m_window->holdFrame(frame.image);
+    // The new outline first, so no pixel of the new frame shows through the old one.
     if (frame.shape != nullptr)
         setWindowRgn(*frame.shape);
+    m_window->holdFrame(frame.image);
 }
 
 void CTumboDlg::animationFailed(const std::u16string &name, image::ImageStatus status)

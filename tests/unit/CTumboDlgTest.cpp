@@ -216,8 +216,7 @@ TEST_F(PetWindowTest, TrayLeftPressTogglesVisibilityAndForeignIdsChangeNothing)
     dlg.window().show(platform::Activation::NoActivate);
     EXPECT_EQ(dlg.OnTrayNotify(101, WM_LBUTTONDOWN), 1);
     EXPECT_TRUE(dlg.isPetVisible());
-    for (const int ignored : {WM_LBUTTONUP, WM_LBUTTONDBLCLK,
-                              WM_MOUSEMOVE, WM_RBUTTONDOWN}) {
+    for (const int ignored : {WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_MOUSEMOVE, WM_RBUTTONDOWN}) {
         EXPECT_EQ(dlg.OnTrayNotify(IDC_TRAY_ICON, ignored), 0);
         EXPECT_TRUE(dlg.isPetVisible());
     }
@@ -253,8 +252,7 @@ TEST_F(PetWindowTest, BothMenusShowTheirItemsIdsSeparatorAndCheckMark)
                                              {ID_MENU_HELP, u"帮助", false},
                                              kSeparator,
                                              {IDOK, u"退出", false}};
-        EXPECT_EQ(readShownMenu([&] { dlg.OnTrayNotify(IDC_TRAY_ICON, WM_RBUTTONUP); }),
-                  tray);
+        EXPECT_EQ(readShownMenu([&] { dlg.OnTrayNotify(IDC_TRAY_ICON, WM_RBUTTONUP); }), tray);
     }
 }
 
