@@ -63,9 +63,9 @@ public:
         const QRect rows = m_area & frame.rect();
         if (QImage *store = copyableBackingStore(m_widget); store && store->rect().contains(rows)) {
             const auto bytes = static_cast<std::size_t>(rows.width()) * 4u;
+            const auto offset = static_cast<std::ptrdiff_t>(rows.left()) * 4;
             for (int y = rows.top(); y <= rows.bottom(); ++y)
-                std::memcpy(store->scanLine(y) + rows.left() * 4,
-                            frame.constScanLine(y) + rows.left() * 4, bytes);
+                std::memcpy(store->scanLine(y) + offset, frame.constScanLine(y) + offset, bytes);
         } else {
             QPainter(&m_widget).drawImage(rows.topLeft(), frame, rows);
         }
