@@ -34,7 +34,8 @@ if ARGS.build_dir:
     os.environ["TUMBO_BUILD_DIR"] = os.path.abspath(ARGS.build_dir)
 
 import xlib  # noqa: E402
-from desktop import BUILD_DIR, TUMBO, Desktop, figure, wait_until, write_gif  # noqa: E402
+from desktop import (BUILD_DIR, TUMBO, Desktop, figure, memory_mb, stripes,  # noqa: E402
+                     wait_until, write_gif, write_rows_gif)
 
 KEY = (255, 0, 255)
 GREEN = (40, 160, 60)
@@ -77,14 +78,6 @@ def context_switches(pid):
         except (FileNotFoundError, ProcessLookupError):
             pass
     return voluntary, involuntary
-
-
-def rss_mb(pid):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) / 1024
-    return 0.0
 
 
 # The few X calls that polling for a window needs, in-process: a poll through xdotool and
@@ -201,29 +194,8 @@ class Screen:
 
 # Test pictures.
 
-def stripes_row(width):
-    """Diagonal stripes of the key colour that move from frame to frame, built as bytes: row y
-    of frame i cuts out the pixels where (x + y + 7i) % 40 < 10, as bare_qt_window does."""
-    period = bytes(KEY) * 10 + bytes(GREEN) * 30
-    line = period * (width // 40 + 2)
-    return lambda y, i: line[((y + 7 * i) % 40) * 3:((y + 7 * i) % 40 + width) * 3]
-
-
 def write_stripes_gif(path, width, height, frames, delay):
-    row = stripes_row(width)
-    workdir = tempfile.mkdtemp(prefix="tumbo-bench-ppm-")
-    try:
-        names = []
-        for i in range(frames):
-            ppm = os.path.join(workdir, f"f{i}.ppm")
-            with open(ppm, "wb") as out:
-                out.write(f"P6 {width} {height} 255\n".encode())
-                out.write(b"".join(row(y, i) for y in range(height)))
-            names.append(ppm)
-        subprocess.run([os.path.join(BUILD_DIR, "tumbo-gif-from-ppm"), path, str(delay)] + names,
-                       check=True)
-    finally:
-        shutil.rmtree(workdir, ignore_errors=True)
+    write_rows_gif(path, width, height, frames, stripes(width, KEY, GREEN), delay)
 
 
 def stripes_area(side, frame):
@@ -298,7 +270,7 @@ def play(desktop, screen, subject, fps, seconds):
     cpu = cpu_seconds(process.pid) - cpu
     voluntary, involuntary = (after - before for after, before in
                               zip(context_switches(process.pid), switches))
-    rss = rss_mb(process.pid)
+    rss = memory_mb(process.pid)
     process.terminate()
     process.wait(timeout=10)
     frames = elapsed * fps

@@ -14,17 +14,9 @@ import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(__file__), "..", "tests", "e2e"))
 
-from desktop import TUMBO, Desktop, figure, wait_until, write_gif  # noqa: E402
-from test_odd_files import stripes, write_big_gif  # noqa: E402
+from desktop import (TUMBO, Desktop, figure, memory_mb, stripes, wait_until,  # noqa: E402
+                     write_gif, write_rows_gif)
 from tumbo_case import KEY  # noqa: E402
-
-
-def rss_mb(pid):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith("VmRSS:"):
-                return int(line.split()[1]) / 1024
-    return 0.0
 
 
 def pet(desktop):
@@ -35,16 +27,17 @@ def pet(desktop):
 
 
 def long_play(desktop, workdir, minutes):
-    write_big_gif(os.path.join(workdir, "big.gif"), 1000, 1000, 60, stripes(1000), delay=2)
+    write_rows_gif(os.path.join(workdir, "big.gif"), 1000, 1000, 60,
+                   stripes(1000, KEY, (40, 160, 60)), delay=2)
     process = desktop.spawn([TUMBO], cwd=workdir)
     pet(desktop)
     time.sleep(10)
-    start = rss_mb(process.pid)
+    start = memory_mb(process.pid)
     samples = [start]
     end_at = time.monotonic() + minutes * 60
     while time.monotonic() < end_at:
         time.sleep(min(30, max(0.0, end_at - time.monotonic())))
-        samples.append(rss_mb(process.pid))
+        samples.append(memory_mb(process.pid))
     process.terminate()
     process.wait(timeout=10)
     print(f"play 1000x1000x60 at 50 fps for {minutes} min: resident {start:.1f} MB after "
@@ -69,7 +62,7 @@ def switches(desktop, workdir, count):
         desktop.x("xdotool", "click", "--repeat", "2", "--delay", "40", "1")
         time.sleep(0.45)
         if i + 1 in (50, count):
-            readings[i + 1] = rss_mb(process.pid)
+            readings[i + 1] = memory_mb(process.pid)
     process.terminate()
     process.wait(timeout=10)
     with open(os.path.join(workdir, "config.ini"), "rb") as record:

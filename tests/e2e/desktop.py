@@ -232,3 +232,38 @@ def write_gif(path, frames, delay=10):
 def figure(width, height, key, colour, cut):
     """A frame of `colour` with the pixels where cut(x, y) is true in the key colour."""
     return [[key if cut(x, y) else colour for x in range(width)] for y in range(height)]
+
+
+def write_rows_gif(path, width, height, frames, row, delay=10):
+    """A GIF whose frame `i` has row(y, i) as the bytes of row y: rows built as bytes make
+    pictures of millions of pixels in a moment rather than minutes."""
+    workdir = tempfile.mkdtemp(prefix="tumbo-rows-")
+    try:
+        names = []
+        for i in range(frames):
+            ppm = os.path.join(workdir, f"f{i}.ppm")
+            with open(ppm, "wb") as out:
+                out.write(f"P6 {width} {height} 255\n".encode())
+                out.write(b"".join(row(y, i) for y in range(height)))
+            names.append(ppm)
+        subprocess.run([os.path.join(BUILD_DIR, "tumbo-gif-from-ppm"), path, str(delay)] + names,
+                       check=True)
+    finally:
+        shutil.rmtree(workdir, ignore_errors=True)
+
+
+def stripes(width, key, colour):
+    """Rows of diagonal stripes of the key colour that move from frame to frame: row y of frame
+    i cuts out the pixels where (x + y + 7i) % 40 < 10, so every frame has its own shape."""
+    period = bytes(key) * 10 + bytes(colour) * 30
+    line = period * (width // 40 + 2)
+    return lambda y, i: line[((y + 7 * i) % 40) * 3:((y + 7 * i) % 40 + width) * 3]
+
+
+def memory_mb(pid, field="VmRSS"):
+    """A memory figure of a process from /proc, such as VmRSS (resident) or VmHWM (its peak)."""
+    with open(f"/proc/{pid}/status") as status:
+        for line in status:
+            if line.startswith(field + ":"):
+                return int(line.split()[1]) / 1024
+    return 0.0

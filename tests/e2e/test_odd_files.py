@@ -8,36 +8,14 @@ import tempfile
 import time
 import unittest
 
-from desktop import BUILD_DIR, SCREEN, TUMBO, wait_until
+from desktop import SCREEN, TUMBO, memory_mb, stripes, wait_until, write_rows_gif
 from tumbo_case import KEY, TumboCase
 
 BLACK = (0, 0, 0)
 
 
-def write_big_gif(path, width, height, frames, row, delay=10):
-    """A GIF whose frame `i` has row(y, i) as the bytes of row y, encoded by the fixture tool:
-    rows are built as bytes, so pictures of millions of pixels take a moment, not minutes."""
-    workdir = tempfile.mkdtemp(prefix="tumbo-big-")
-    try:
-        names = []
-        for i in range(frames):
-            ppm = os.path.join(workdir, f"f{i}.ppm")
-            with open(ppm, "wb") as out:
-                out.write(f"P6 {width} {height} 255\n".encode())
-                out.write(b"".join(row(y, i) for y in range(height)))
-            names.append(ppm)
-        subprocess.run([os.path.join(BUILD_DIR, "tumbo-gif-from-ppm"), path, str(delay)] + names,
-                       check=True)
-    finally:
-        subprocess.run(["rm", "-rf", workdir], check=False)
-
-
-def stripes(width):
-    """Diagonal stripes of the key colour that move from frame to frame, so every frame of a
-    large picture has its own shape and preparing it takes a while."""
-    period = bytes(KEY) * 10 + bytes((40, 160, 60)) * 30
-    line = period * (width // 40 + 2)
-    return lambda y, i: line[((y + 7 * i) % 40) * 3:((y + 7 * i) % 40 + width) * 3]
+def stripes_of(width):
+    return stripes(width, KEY, (40, 160, 60))
 
 
 def checkerboard(width):
@@ -47,11 +25,7 @@ def checkerboard(width):
 
 
 def peak_rss_mb(pid):
-    with open(f"/proc/{pid}/status") as status:
-        for line in status:
-            if line.startswith("VmHWM:"):
-                return int(line.split()[1]) / 1024
-    return 0.0
+    return memory_mb(pid, "VmHWM")
 
 
 class OddFiles(TumboCase):
@@ -87,7 +61,7 @@ class OddFiles(TumboCase):
 
     def test_a_checkerboard_too_fine_to_cut_shows_whole_and_the_program_answers(self):
         side = 4000
-        write_big_gif(os.path.join(self.dir, "a.gif"), side, side, 1, checkerboard(side))
+        write_rows_gif(os.path.join(self.dir, "a.gif"), side, side, 1, checkerboard(side))
         self.write_record(10, 20, 0)
         self.start()
         pet = self.pet()
@@ -106,7 +80,7 @@ class OddFiles(TumboCase):
 
     def test_sigterm_while_a_large_picture_is_prepared_ends_at_once_and_saves(self):
         self.gif("a.gif", 100, 100, cut=lambda x, y: y < 50)
-        write_big_gif(os.path.join(self.dir, "b.gif"), 1000, 1000, 60, stripes(1000))
+        write_rows_gif(os.path.join(self.dir, "b.gif"), 1000, 1000, 60, stripes_of(1000))
         self.write_record(200, 100, 0)
         self.start()
         pet = self.pet()
