@@ -141,14 +141,17 @@ bool putFrame(QWindow *window, const QImage &frame)
     const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(conn)).data;
     if (screen == nullptr || screen->root_depth != 24)
         return false;
+    // Strips of at most a quarter of the longest request (its length counts four-byte units), so
+    // no request is refused, whatever the server's limit and the frame's width; a row too long
+    // for that goes through the toolkit instead.
+    const std::size_t rowBytes = static_cast<std::size_t>(frame.bytesPerLine());
+    const std::size_t stripBytes = xcb_get_maximum_request_length(conn);
+    if (rowBytes == 0 || rowBytes > stripBytes)
+        return false;
+    const int rowsPerStrip = static_cast<int>(std::min<std::size_t>(stripBytes / rowBytes, 65535));
     const auto id = static_cast<xcb_window_t>(window->winId());
     const xcb_gcontext_t gc = xcb_generate_id(conn);
     xcb_create_gc(conn, gc, id, 0, nullptr);
-    // Strips of at most a quarter of the longest request, so no request is refused.
-    const std::size_t rowBytes = static_cast<std::size_t>(frame.bytesPerLine());
-    const std::size_t maxBytes = std::size_t{xcb_get_maximum_request_length(conn)} * 4u / 4u;
-    const int rowsPerStrip =
-        std::max(1, static_cast<int>(maxBytes / std::max<std::size_t>(rowBytes, 1)));
     for (int top = 0; top < frame.height(); top += rowsPerStrip) {
         const int rows = std::min(rowsPerStrip, frame.height() - top);
         xcb_put_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, id, gc,
