@@ -130,7 +130,17 @@ void AnimationRun::runFrameLoop()
             m_frames->image().selectActiveFrame(k);
             frame.image = m_frames->image().activeFrame();
         }
-        if (!windowCall([this, &frame] { m_window.presentFrame(frame); }))
+        // The first frame goes through the UI thread, which shows the window with it; the rest
+        // go straight to the window where it can take them, which spares the UI thread a wake-up
+        // a frame. Under g_csState, so no frame is shown once a stop has lowered the flag.
+        bool presented = false;
+        if (shapeSet) {
+            const std::lock_guard lock(g_csState);
+            if (g_bAnimReady == 0)
+                return;
+            presented = m_window.presentFrameFromWorker(frame);
+        }
+        if (!presented && !windowCall([this, &frame] { m_window.presentFrame(frame); }))
             return;
         shapeSet = true;
         const Milliseconds delay(m_frames->delayMs(k));

@@ -32,9 +32,10 @@ struct FrameHandOff {
 };
 
 // The pet window as the animation worker sees it. The worker makes every call below on the UI
-// thread through the call channel, waiting for each (animationFailed() alone is posted). Only
-// values cross: the worker learns the saved position from placementContext() and hands back the
-// placement it chose in moveWindow(), where the window stores it.
+// thread through the call channel, waiting for each (animationFailed() alone is posted), except
+// presentFrameFromWorker(). Only values cross: the worker learns the saved position from
+// placementContext() and hands back the placement it chose in moveWindow(), where the window
+// stores it.
 class AnimationWindow {
 public:
     virtual ~AnimationWindow() = default;
@@ -43,6 +44,10 @@ public:
     virtual void moveWindow(int x, int y, int width, int height) = 0;
     virtual void setForegroundWindow() = 0;
     virtual void presentFrame(const FrameHandOff &frame) = 0;
+    // On the worker thread, with g_csState held and the ready flag up, for every frame after the
+    // first of a picture: shows it as presentFrame() would, without waking the UI thread. Returns
+    // false, having done nothing, when the window cannot; the frame then goes to presentFrame().
+    virtual bool presentFrameFromWorker(const FrameHandOff &frame) = 0;
     // The picture could not be opened or has no frame. Runs from the UI thread's event loop after
     // the worker has cleaned up, so it may call StopAnimation() and StartAnimation(); it does not
     // run when that worker was stopped first.

@@ -1,6 +1,7 @@
 #include "PetWindow.h"
 
 #include "ScreenFrame.h"
+#include "X11FrameOutput.h"
 #include "X11WindowState.h"
 
 #include <QBackingStore>
@@ -15,6 +16,7 @@
 
 #include <cstring>
 #include <map>
+#include <mutex>
 #include <optional>
 
 namespace platform {
@@ -45,19 +47,37 @@ QImage *copyableBackingStore(QWidget &widget)
     return opaqueRgb && image->devicePixelRatio() == 1.0 ? image : nullptr;
 }
 
+// The frame the window holds and how it reaches the screen. The worker thread hands frames in as
+// the UI thread paints, shows and hides, so all of it is under one lock.
+struct HeldFrame {
+    explicit HeldFrame(std::uint32_t backgroundRgb)
+        : frame(backgroundRgb)
+    {}
+
+    std::mutex lock;
+    ScreenFrame frame;
+    // The shape given while hidden, for the next show.
+    std::optional<QRegion> pendingShape;
+    // Whether the window shows, for threads other than the UI thread.
+    bool shown = false;
+    // The window's own connection for pixels and outline, from its first show; none off X11.
+    std::unique_ptr<x11::FrameOutput> output;
+};
+
 // Paints the held frame into the area being repainted, and the background wherever it does not.
 class WidgetPainter final : public FramePainter {
 public:
-    WidgetPainter(QWidget &widget, ScreenFrame &frame, const QRect &area, const QColor &background)
+    WidgetPainter(QWidget &widget, HeldFrame &held, const QRect &area, const QColor &background)
         : m_widget(widget)
-        , m_frame(frame)
+        , m_held(held)
         , m_area(area)
         , m_background(background)
     {}
 
     void drawHeldFrame() override
     {
-        const QImage &frame = m_frame.composed();
+        const std::lock_guard lock(m_held.lock);
+        const QImage &frame = m_held.frame.composed();
         if (frame.isNull())
             return;
         const QRect rows = m_area & frame.rect();
@@ -84,9 +104,42 @@ public:
 
 private:
     QWidget &m_widget;
-    ScreenFrame &m_frame;
+    HeldFrame &m_held;
     QRect m_area;
     QColor m_background;
+    QRect m_drawn;
+};
+
+// Repaints the whole window on its own connection, past the toolkit's backing store, whose
+// flush waits for the server: what a timer's repaint of an unchanged frame costs.
+class OutputPainter final : public FramePainter {
+public:
+    OutputPainter(HeldFrame &held, const QRect &area, std::uint32_t backgroundRgb)
+        : m_held(held)
+        , m_area(area)
+        , m_backgroundRgb(backgroundRgb)
+    {}
+
+    void drawHeldFrame() override
+    {
+        const std::lock_guard lock(m_held.lock);
+        const QImage &frame = m_held.frame.composed();
+        if (frame.isNull() || m_held.output == nullptr || !m_held.output->putFrame(frame))
+            return;
+        m_drawn = frame.rect() & m_area;
+    }
+
+    void fillRest()
+    {
+        const std::lock_guard lock(m_held.lock);
+        if (m_held.output != nullptr)
+            m_held.output->fill(QRegion(m_area).subtracted(m_drawn), m_backgroundRgb);
+    }
+
+private:
+    HeldFrame &m_held;
+    QRect m_area;
+    std::uint32_t m_backgroundRgb;
     QRect m_drawn;
 };
 
@@ -98,7 +151,8 @@ public:
         : QWidget(nullptr, Qt::Window | Qt::Tool | Qt::FramelessWindowHint)
         , m_events(events)
         , m_background(QColor::fromRgb(backgroundRgb))
-        , m_frame(backgroundRgb)
+        , m_backgroundRgb(backgroundRgb)
+        , m_held(backgroundRgb)
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_NoSystemBackground);
@@ -109,36 +163,105 @@ public:
 
     void holdFrame(const QImage &frame)
     {
-        m_frame.hold(frame);
-        if (!isVisible())
+        const std::lock_guard lock(m_held.lock);
+        m_held.frame.hold(frame);
+        if (!m_held.shown)
+            return;
+        if (m_held.output != nullptr && m_held.output->putFrame(m_held.frame.composed()))
             return;
         // Straight to the window where the X server takes the pixels as they are; the toolkit's
         // paint would cost a round trip to the server and two thread wake-ups more a frame.
-        if (!x11::putFrame(windowHandle(), m_frame.composed()))
+        if (!x11::putFrame(windowHandle(), m_held.frame.composed()))
             update();
+    }
+
+    bool presentFromAnyThread(const QImage &frame, const QRegion *shape)
+    {
+        const std::lock_guard lock(m_held.lock);
+        if (m_held.output == nullptr)
+            return false;
+        if (shape != nullptr) {
+            if (m_held.shown)
+                m_held.output->setShape(*shape);
+            else
+                m_held.pendingShape = *shape;
+        }
+        m_held.frame.hold(frame);
+        if (m_held.shown && !m_held.output->putFrame(m_held.frame.composed()))
+            QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+        return true;
     }
 
     void setShape(const QRegion &shape)
     {
-        if (!isVisible()) {
-            m_pendingShape = shape;
+        const std::lock_guard lock(m_held.lock);
+        if (!m_held.shown) {
+            m_held.pendingShape = shape;
             return;
         }
-        m_pendingShape.reset();
+        m_held.pendingShape.reset();
         applyShape(shape);
     }
 
     void showWith(Activation activation)
     {
-        if (m_pendingShape) {
-            // Before the window maps, so no frame shows uncut.
-            create();
-            applyShape(*m_pendingShape);
-            m_pendingShape.reset();
+        create();
+        {
+            const std::lock_guard lock(m_held.lock);
+            if (m_held.output == nullptr)
+                m_held.output = x11::FrameOutput::open(windowHandle());
+            if (m_held.pendingShape) {
+                // In place before the window maps, so no frame shows uncut.
+                applyShape(*m_held.pendingShape);
+                m_held.pendingShape.reset();
+                if (m_held.output != nullptr)
+                    m_held.output->sync();
+            }
+            m_held.shown = true;
         }
         setAttribute(Qt::WA_ShowWithoutActivating, activation == Activation::NoActivate);
         show();
         reapplyWindowState();
+    }
+
+    void hideWindow()
+    {
+        {
+            const std::lock_guard lock(m_held.lock);
+            m_held.shown = false;
+        }
+        hide();
+    }
+
+    void resizeTo(const QRect &geometry)
+    {
+        const bool resized = geometry.size() != size();
+        setGeometry(geometry);
+        // The next frames go on the window's own connection; they must find the new size.
+        if (resized && isVisible() && hasOutput())
+            x11::syncToolkit();
+    }
+
+    void invalidateAll()
+    {
+        if (!hasOutput() || !isVisible()) {
+            update();
+            return;
+        }
+        if (m_repaintQueued)
+            return;
+        m_repaintQueued = true;
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                m_repaintQueued = false;
+                if (!isVisible())
+                    return;
+                OutputPainter painter(m_held, rect(), m_backgroundRgb);
+                m_events.OnPaint(painter);
+                painter.fillRest();
+            },
+            Qt::QueuedConnection);
     }
 
     void setAbove(bool above)
@@ -155,7 +278,7 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override
     {
-        WidgetPainter painter(*this, m_frame, event->rect() & rect(), m_background);
+        WidgetPainter painter(*this, m_held, event->rect() & rect(), m_background);
         m_events.OnPaint(painter);
         painter.fillRest();
     }
@@ -229,10 +352,19 @@ private:
         m_moveCursorShown = m_moveCursorRequested;
     }
 
-    // Off X11 (the tests' offscreen platform) the toolkit's mask does the same job.
+    bool hasOutput()
+    {
+        const std::lock_guard lock(m_held.lock);
+        return m_held.output != nullptr;
+    }
+
+    // Under the frame's lock. Off X11 (the tests' offscreen platform) the toolkit's mask does the
+    // same job.
     void applyShape(const QRegion &shape)
     {
-        if (!x11::setShape(windowHandle(), shape))
+        if (m_held.output != nullptr)
+            m_held.output->setShape(shape);
+        else if (!x11::setShape(windowHandle(), shape))
             setMask(shape);
     }
 
@@ -245,9 +377,9 @@ private:
 
     PetWindowEvents &m_events;
     QColor m_background;
-    ScreenFrame m_frame;
-    // The shape given while hidden, for the next show.
-    std::optional<QRegion> m_pendingShape;
+    std::uint32_t m_backgroundRgb;
+    HeldFrame m_held;
+    bool m_repaintQueued = false;
     std::map<int, int> m_timers;
     bool m_above = false;
     bool m_moveCursorRequested = false;
@@ -263,7 +395,7 @@ PetWindow::~PetWindow() = default;
 
 void PetWindow::moveWindow(int x, int y, int width, int height)
 {
-    m_widget->setGeometry(x, y, width, height);
+    m_widget->resizeTo(QRect(x, y, width, height));
 }
 
 Rect PetWindow::windowRect() const
@@ -274,15 +406,18 @@ Rect PetWindow::windowRect() const
 
 bool PetWindow::setShape(const Region &shape)
 {
+    m_widget->setShape(shapeOutline(shape, m_widget->rect()));
+    return true;
+}
+
+QRegion PetWindow::shapeOutline(const Region &shape, const QRect &whole)
+{
     // A shape too long for one request would cost the connection; the whole rectangle shows the
     // frame instead, as when a shape cannot be made at all.
     const std::optional<std::size_t> limit = x11::maxShapeRectangles();
-    if (limit && static_cast<std::size_t>(shape.rectCount()) > *limit) {
-        m_widget->setShape(QRegion(m_widget->rect()));
-        return true;
-    }
-    m_widget->setShape(shape.isEmpty() ? kNothingVisible : shape.toQRegion());
-    return true;
+    if (limit && static_cast<std::size_t>(shape.rectCount()) > *limit)
+        return QRegion(whole);
+    return shape.isEmpty() ? kNothingVisible : shape.toQRegion();
 }
 
 void PetWindow::holdFrame(const QImage &frame)
@@ -290,9 +425,17 @@ void PetWindow::holdFrame(const QImage &frame)
     m_widget->holdFrame(frame);
 }
 
+bool PetWindow::presentFromAnyThread(const QImage &frame, const Region *shape)
+{
+    if (shape == nullptr)
+        return m_widget->presentFromAnyThread(frame, nullptr);
+    const QRegion outline = shapeOutline(*shape, frame.rect());
+    return m_widget->presentFromAnyThread(frame, &outline);
+}
+
 void PetWindow::invalidate()
 {
-    m_widget->update();
+    m_widget->invalidateAll();
 }
 
 void PetWindow::show(Activation activation)
@@ -302,7 +445,7 @@ void PetWindow::show(Activation activation)
 
 void PetWindow::hide()
 {
-    m_widget->hide();
+    m_widget->hideWindow();
 }
 
 bool PetWindow::isVisible() const

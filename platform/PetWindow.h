@@ -66,6 +66,10 @@ public:
     // Keeps `frame` as the one OnPaint's drawHeldFrame() draws, and asks for a paint. A hidden
     // window does nothing more until it shows.
     void holdFrame(const QImage &frame);
+    // Any thread: setShape() when `shape` is given, then holdFrame(), both done on the window's
+    // own X connection without the UI thread. False, doing nothing, when the window has no such
+    // connection (off X11, or before its first show); the two UI-thread calls then do it.
+    bool presentFromAnyThread(const QImage &frame, const Region *shape);
     // Erases and repaints the whole window through OnPaint soon.
     void invalidate();
 
@@ -87,6 +91,8 @@ public:
 
 private:
     class Widget;
+    // The outline the X server is sent for `shape`; `whole` is the window's rectangle.
+    static QRegion shapeOutline(const Region &shape, const QRect &whole);
     PetWindowEvents &m_events;
     std::unique_ptr<Widget> m_widget;
 };

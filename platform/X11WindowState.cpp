@@ -1,5 +1,7 @@
 #include "X11WindowState.h"
 
+#include "X11Requests.h"
+
 #include <QGuiApplication>
 #include <QImage>
 #include <QRegion>
@@ -12,7 +14,6 @@
 #include <initializer_list>
 #include <iterator>
 #include <vector>
-#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 namespace platform::x11 {
@@ -119,15 +120,7 @@ bool setShape(QWindow *window, const QRegion &shape)
     xcb_connection_t *conn = connection();
     if (conn == nullptr || window == nullptr)
         return false;
-    std::vector<xcb_rectangle_t> rects;
-    rects.reserve(static_cast<std::size_t>(shape.rectCount()));
-    for (const QRect &r : shape)
-        rects.push_back({static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()),
-                         static_cast<std::uint16_t>(r.width()),
-                         static_cast<std::uint16_t>(r.height())});
-    xcb_shape_rectangles(conn, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED,
-                         static_cast<xcb_window_t>(window->winId()), 0, 0,
-                         static_cast<std::uint32_t>(rects.size()), rects.data());
+    requests::setShape(conn, static_cast<xcb_window_t>(window->winId()), shape);
     xcb_flush(conn);
     return true;
 }
@@ -135,34 +128,15 @@ bool setShape(QWindow *window, const QRegion &shape)
 bool putFrame(QWindow *window, const QImage &frame)
 {
     xcb_connection_t *conn = connection();
-    if (conn == nullptr || window == nullptr || frame.format() != QImage::Format_RGB32 ||
-        window->format().alphaBufferSize() > 0)
+    if (conn == nullptr || window == nullptr || window->format().alphaBufferSize() > 0)
         return false;
-    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(conn)).data;
-    if (screen == nullptr || screen->root_depth != 24)
-        return false;
-    // Strips of at most a quarter of the longest request (its length counts four-byte units), so
-    // no request is refused, whatever the server's limit and the frame's width; a row too long
-    // for that goes through the toolkit instead.
-    const std::size_t rowBytes = static_cast<std::size_t>(frame.bytesPerLine());
-    const std::size_t stripBytes = xcb_get_maximum_request_length(conn);
-    if (rowBytes == 0 || rowBytes > stripBytes)
-        return false;
-    const int rowsPerStrip = static_cast<int>(std::min<std::size_t>(stripBytes / rowBytes, 65535));
     const auto id = static_cast<xcb_window_t>(window->winId());
     const xcb_gcontext_t gc = xcb_generate_id(conn);
     xcb_create_gc(conn, gc, id, 0, nullptr);
-    for (int top = 0; top < frame.height(); top += rowsPerStrip) {
-        const int rows = std::min(rowsPerStrip, frame.height() - top);
-        xcb_put_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, id, gc,
-                      static_cast<std::uint16_t>(frame.width()), static_cast<std::uint16_t>(rows),
-                      0, static_cast<std::int16_t>(top), 0, 24,
-                      static_cast<std::uint32_t>(rowBytes * static_cast<std::size_t>(rows)),
-                      frame.constScanLine(top));
-    }
+    const bool sent = requests::putFrame(conn, id, gc, frame);
     xcb_free_gc(conn, gc);
     xcb_flush(conn);
-    return true;
+    return sent;
 }
 
 std::optional<std::size_t> maxShapeRectangles()

@@ -430,6 +430,12 @@ void CTumboDlg::presentFrame(const FrameHandOff &frame)
     m_window->holdFrame(frame.image);
 }
 
+bool CTumboDlg::presentFrameFromWorker(const FrameHandOff &frame)
+{
+    // The window's own connection takes the frame; the UI thread's state is not touched.
+    return m_window->presentFromAnyThread(frame.image, frame.shape);
+}
+
 void CTumboDlg::animationFailed(const std::u16string &name, image::ImageStatus status)
 {
     StopAnimation();

@@ -113,6 +113,7 @@ public:
     void moveWindow(int x, int y, int width, int height) override;
     void setForegroundWindow() override;
     void presentFrame(const FrameHandOff &frame) override;
+    bool presentFrameFromWorker(const FrameHandOff &frame) override;
     bool setWindowRgn(const platform::Region &shape);
     void animationFailed(const std::u16string &name, image::ImageStatus status) override;
 

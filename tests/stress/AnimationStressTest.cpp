@@ -6,6 +6,7 @@
 #include "platform/UiCallChannel.h"
 
 #include <QCoreApplication>
+#include <QThread>
 #include <QTimer>
 
 #include <array>
@@ -78,7 +79,8 @@ protected:
     {
         if (chance(4) == 0)
             spin(std::chrono::microseconds(chance(2000)));
-        if (chance(3) == 0) {
+        // A frame taken from the worker is handed over with g_csState held.
+        if (chance(3) == 0 && QThread::currentThread() == QCoreApplication::instance()->thread()) {
             const std::lock_guard state(g_csState);
             const std::lock_guard draw(g_csDraw);
             if (g_pCurImage != nullptr && g_bAnimReady == 1 &&
@@ -129,6 +131,9 @@ TEST_F(AnimationStress, ThousandStartStopCyclesAtRandomMomentsEndCleanly)
     int failuresReported = 0;
     for (int cycle = 0; cycle < kCycles; ++cycle) {
         m_window.clear();
+        // Half the cycles play in a window that takes frames straight from the worker.
+        const bool fromWorker = chance(2) == 0;
+        m_window.setTakesFramesFromWorker(fromWorker);
         ASSERT_TRUE(m_worker->start(randomName()));
         switch (chance(4)) {
         case 0: // at once, mostly before the worker's first window call
@@ -154,7 +159,12 @@ TEST_F(AnimationStress, ThousandStartStopCyclesAtRandomMomentsEndCleanly)
 
         ASSERT_FALSE(m_worker->isRunning()) << "cycle " << cycle;
         ASSERT_EQ(g_bAnimReady, 0) << "cycle " << cycle;
-        ASSERT_TRUE(m_window.callsAfterLastMark().empty()) << "cycle " << cycle;
+        // Frames may still come from the worker between the mark and the stop, but never once
+        // the stop has lowered the ready flag.
+        for (const auto &call : m_window.callsAfterLastMark()) {
+            ASSERT_TRUE(fromWorker && call.kind != Kind::Failed) << "cycle " << cycle;
+            ASSERT_EQ(call.readyFlag, 1) << "cycle " << cycle;
+        }
     }
     std::printf("%d cycles, %d stopped before the first frame, %d failures reported, %lld painted "
                 "columns\n",

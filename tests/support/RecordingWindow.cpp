@@ -43,14 +43,33 @@ void RecordingWindow::setForegroundWindow()
 
 void RecordingWindow::presentFrame(const FrameHandOff &frame)
 {
+    int readyFlag = 0;
+    {
+        const std::lock_guard lock(g_csState);
+        readyFlag = g_bAnimReady;
+    }
+    recordFrame(frame, readyFlag);
+}
+
+bool RecordingWindow::presentFrameFromWorker(const FrameHandOff &frame)
+{
+    if (!m_takesFramesFromWorker)
+        return false;
+    // The worker holds g_csState here.
+    recordFrame(frame, g_bAnimReady);
+    return true;
+}
+
+void RecordingWindow::recordFrame(const FrameHandOff &frame, int readyFlag)
+{
     if (frame.shape != nullptr) {
-        Call &call = record(Kind::Shape);
+        Call &call = recordWithFlag(Kind::Shape, readyFlag);
         call.shape = *frame.shape;
         call.index = frame.index;
         if (m_shapeHook)
             m_shapeHook();
     }
-    Call &call = record(Kind::Draw);
+    Call &call = recordWithFlag(Kind::Draw, readyFlag);
     call.index = frame.index;
     call.width = frame.image.width();
     call.height = frame.image.height();
@@ -76,6 +95,7 @@ void RecordingWindow::mark()
 
 std::vector<RecordingWindow::Call> RecordingWindow::callsOf(Kind kind) const
 {
+    const std::lock_guard lock(m_recordLock);
     std::vector<Call> result;
     std::copy_if(m_calls.begin(), m_calls.end(), std::back_inserter(result),
                  [kind](const Call &call) { return call.kind == kind; });
@@ -84,12 +104,14 @@ std::vector<RecordingWindow::Call> RecordingWindow::callsOf(Kind kind) const
 
 int RecordingWindow::count(Kind kind) const
 {
+    const std::lock_guard lock(m_recordLock);
     return static_cast<int>(std::count_if(m_calls.begin(), m_calls.end(),
                                           [kind](const Call &call) { return call.kind == kind; }));
 }
 
 std::vector<RecordingWindow::Call> RecordingWindow::callsAfterLastMark() const
 {
+    const std::lock_guard lock(m_recordLock);
     const auto last = std::find_if(m_calls.rbegin(), m_calls.rend(),
                                    [](const Call &call) { return call.kind == Kind::Mark; });
     return {last.base(), m_calls.end()};
@@ -97,11 +119,21 @@ std::vector<RecordingWindow::Call> RecordingWindow::callsAfterLastMark() const
 
 RecordingWindow::Call &RecordingWindow::record(Kind kind)
 {
+    int readyFlag = 0;
+    {
+        const std::lock_guard lock(g_csState);
+        readyFlag = g_bAnimReady;
+    }
+    return recordWithFlag(kind, readyFlag);
+}
+
+RecordingWindow::Call &RecordingWindow::recordWithFlag(Kind kind, int readyFlag)
+{
+    const std::lock_guard lock(m_recordLock);
     Call &call = m_calls.emplace_back();
     call.kind = kind;
     call.time = std::chrono::steady_clock::now();
     call.thread = QThread::currentThreadId();
-    const std::lock_guard lock(g_csState);
-    call.readyFlag = g_bAnimReady;
+    call.readyFlag = readyFlag;
     return call;
 }

@@ -8,12 +8,14 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <vector>
 
 // A pet window for tests and benchmarks without a display: it records every call the worker
-// makes, with the time, the thread and what it was given. All calls must come on one thread,
-// the UI thread, where the recording is read.
+// makes, with the time, the thread and what it was given. The calls come on the UI thread, where
+// the recording is read, except the frames a window that takes them from the worker records
+// there; read the recording after stop() then.
 class RecordingWindow : public AnimationWindow {
 public:
     // A presented frame is recorded as Shape (only when it carries a new shape), then Draw.
@@ -46,6 +48,9 @@ public:
     void moveWindow(int x, int y, int width, int height) override;
     void setForegroundWindow() override;
     void presentFrame(const FrameHandOff &frame) override;
+    bool presentFrameFromWorker(const FrameHandOff &frame) override;
+    // Whether presentFrameFromWorker() takes frames; it declines them by default.
+    void setTakesFramesFromWorker(bool takes) { m_takesFramesFromWorker = takes; }
     void animationFailed(const std::u16string &name, image::ImageStatus status) override;
 
     // Records a mark, such as "the stop was asked here".
@@ -57,6 +62,7 @@ public:
     void setShapeHook(std::function<void()> hook) { m_shapeHook = std::move(hook); }
     void setFailureHook(std::function<void()> hook) { m_failureHook = std::move(hook); }
 
+    // Only while no worker runs, or when all calls come on the UI thread.
     const std::vector<Call> &calls() const { return m_calls; }
     std::vector<Call> callsOf(Kind kind) const;
     int count(Kind kind) const;
@@ -64,6 +70,8 @@ public:
 
 private:
     Call &record(Kind kind);
+    Call &recordWithFlag(Kind kind, int readyFlag);
+    void recordFrame(const FrameHandOff &frame, int readyFlag);
 
     ScreenSize m_screen;
     int m_probeX;
@@ -74,4 +82,7 @@ private:
     std::function<void()> m_drawHook;
     std::function<void()> m_shapeHook;
     std::function<void()> m_failureHook;
+    bool m_takesFramesFromWorker = false;
+    // Frames taken from the worker are recorded while the UI thread may count them.
+    mutable std::mutex m_recordLock;
 };

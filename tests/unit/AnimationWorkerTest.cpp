@@ -459,3 +459,35 @@ TEST_F(AnimationWorkerTest, AShapeEqualToTheOneShownIsNotHandedOverAgain)
     // Play starts at frame 1, which is shown first and so always carries its shape.
     EXPECT_EQ(shapedFrames, (std::vector<std::uint32_t>{1, 3, 1, 3}));
 }
+
+TEST_F(AnimationWorkerTest, AWindowThatTakesFramesFromTheWorkerGetsAllButTheFirstThere)
+{
+    // Frames 1 and 2 share a shape, so the worker's hand-overs show the repeats too.
+    const std::vector<std::vector<fixtures::Pixel>> keys = {{{5, 3}}, {{2, 1}}, {{2, 1}}};
+    fixtures::writeColourFrames(m_dir / "three.gif", 6, 4, {1, 1, 1}, keys);
+    m_window.setTakesFramesFromWorker(true);
+    start(m_dir / "three.gif");
+    ASSERT_TRUE(serveUntilDraws(7));
+    stop();
+
+    const auto draws = m_window.callsOf(Kind::Draw);
+    ASSERT_GE(draws.size(), 7u);
+    const Qt::HANDLE uiThread = QThread::currentThreadId();
+    EXPECT_EQ(draws[0].thread, uiThread) << "the first frame shows the window";
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+        SCOPED_TRACE("shown frame " + std::to_string(i));
+        EXPECT_EQ(draws[i].index, static_cast<std::uint32_t>((i + 1) % 3));
+        EXPECT_EQ(draws[i].probe, opaque(fixtures::frameRgb(static_cast<int>((i + 1) % 3))));
+        EXPECT_EQ(draws[i].readyFlag, 1);
+        if (i > 0) {
+            EXPECT_NE(draws[i].thread, uiThread);
+        }
+    }
+    std::vector<std::uint32_t> shapedFrames;
+    for (const auto &call : m_window.callsOf(Kind::Shape))
+        shapedFrames.push_back(call.index);
+    ASSERT_GE(shapedFrames.size(), 3u);
+    EXPECT_EQ(std::vector<std::uint32_t>(shapedFrames.begin(), shapedFrames.begin() + 3),
+              (std::vector<std::uint32_t>{1, 0, 1}));
+    EXPECT_EQ(g_bAnimReady, 0);
+}

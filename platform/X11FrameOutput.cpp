@@ -1,0 +1,170 @@
+#include "X11FrameOutput.h"
+
+#include "X11Requests.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QRegion>
+#include <QWindow>
+#include <qguiapplication_platform.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+#include <xcb/shape.h>
+
+namespace platform::x11 {
+namespace {
+
+xcb_connection_t *toolkitConnection()
+{
+    auto *app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *conn = app ? app->connection() : nullptr;
+    return conn != nullptr && xcb_connection_has_error(conn) == 0 ? conn : nullptr;
+}
+
+// A round trip: its reply comes after the server has handled everything sent before it.
+void roundTrip(xcb_connection_t *conn)
+{
+    std::free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
+}
+
+} // namespace
+
+struct FrameOutput::Connection {
+    ~Connection()
+    {
+        if (conn != nullptr)
+            xcb_disconnect(conn);
+    }
+    bool usable() const { return xcb_connection_has_error(conn) == 0; }
+
+    xcb_connection_t *conn = nullptr;
+    xcb_window_t window = 0;
+    xcb_gcontext_t gc = 0;
+};
+
+std::unique_ptr<FrameOutput> FrameOutput::open(QWindow *window)
+{
+    if (window == nullptr || toolkitConnection() == nullptr ||
+        window->format().alphaBufferSize() > 0)
+        return nullptr;
+    // The toolkit connected to the display its environment names, and so does this.
+    auto connection = std::make_unique<Connection>();
+    connection->conn = xcb_connect(nullptr, nullptr);
+    if (!connection->usable() || !requests::takesFrame(connection->conn, QImage()))
+        return nullptr;
+    connection->window = static_cast<xcb_window_t>(window->winId());
+    // The window was created on the toolkit's connection; it must exist on the server before a
+    // request here names it.
+    syncToolkit();
+    connection->gc = xcb_generate_id(connection->conn);
+    xcb_create_gc(connection->conn, connection->gc, connection->window, 0, nullptr);
+    xcb_flush(connection->conn);
+    return std::unique_ptr<FrameOutput>(new FrameOutput(std::move(connection)));
+}
+
+FrameOutput::FrameOutput(std::unique_ptr<Connection> connection)
+    : m_connection(std::move(connection))
+{}
+
+FrameOutput::~FrameOutput() = default;
+
+void FrameOutput::setShape(const QRegion &shape)
+{
+    if (!m_connection->usable())
+        return;
+    requests::setShape(m_connection->conn, m_connection->window, shape);
+    xcb_flush(m_connection->conn);
+}
+
+bool FrameOutput::putFrame(const QImage &frame)
+{
+    if (!m_connection->usable())
+        return true; // the server is gone, and the toolkit is about to end the program
+    if (!requests::putFrame(m_connection->conn, m_connection->window, m_connection->gc, frame))
+        return false;
+    xcb_flush(m_connection->conn);
+    return true;
+}
+
+void FrameOutput::fill(const QRegion &area, std::uint32_t rgb)
+{
+    if (!m_connection->usable() || area.isEmpty())
+        return;
+    xcb_connection_t *conn = m_connection->conn;
+    const std::uint32_t pixel = rgb & 0xFFFFFFu;
+    xcb_change_gc(conn, m_connection->gc, XCB_GC_FOREGROUND, &pixel);
+    std::vector<xcb_rectangle_t> rects;
+    rects.reserve(static_cast<std::size_t>(area.rectCount()));
+    for (const QRect &r : area)
+        rects.push_back({static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()),
+                         static_cast<std::uint16_t>(r.width()),
+                         static_cast<std::uint16_t>(r.height())});
+    // A filled rectangle is 8 bytes of a request; a few thousand at a time stay well inside the
+    // smallest limit a server may have.
+    constexpr std::size_t kBatch = 4096;
+    for (std::size_t first = 0; first < rects.size(); first += kBatch)
+        xcb_poly_fill_rectangle(conn, m_connection->window, m_connection->gc,
+                                static_cast<std::uint32_t>(std::min(kBatch, rects.size() - first)),
+                                rects.data() + first);
+    xcb_flush(conn);
+}
+
+void FrameOutput::sync()
+{
+    if (m_connection->usable())
+        roundTrip(m_connection->conn);
+}
+
+void syncToolkit()
+{
+    if (xcb_connection_t *conn = toolkitConnection())
+        roundTrip(conn);
+}
+
+namespace requests {
+
+void setShape(xcb_connection_t *conn, xcb_window_t window, const QRegion &shape)
+{
+    std::vector<xcb_rectangle_t> rects;
+    rects.reserve(static_cast<std::size_t>(shape.rectCount()));
+    for (const QRect &r : shape)
+        rects.push_back({static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()),
+                         static_cast<std::uint16_t>(r.width()),
+                         static_cast<std::uint16_t>(r.height())});
+    xcb_shape_rectangles(conn, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED,
+                         window, 0, 0, static_cast<std::uint32_t>(rects.size()), rects.data());
+}
+
+bool takesFrame(xcb_connection_t *conn, const QImage &frame)
+{
+    if (!frame.isNull() && frame.format() != QImage::Format_RGB32)
+        return false;
+    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(conn)).data;
+    return screen != nullptr && screen->root_depth == 24;
+}
+
+bool putFrame(xcb_connection_t *conn, xcb_window_t window, xcb_gcontext_t gc, const QImage &frame)
+{
+    if (!takesFrame(conn, frame))
+        return false;
+    const std::size_t rowBytes = static_cast<std::size_t>(frame.bytesPerLine());
+    // The longest request counts four-byte units: a quarter of it in bytes.
+    const std::size_t stripBytes = xcb_get_maximum_request_length(conn);
+    if (rowBytes == 0 || rowBytes > stripBytes)
+        return false;
+    const int rowsPerStrip = static_cast<int>(std::min<std::size_t>(stripBytes / rowBytes, 65535));
+    for (int top = 0; top < frame.height(); top += rowsPerStrip) {
+        const int rows = std::min(rowsPerStrip, frame.height() - top);
+        xcb_put_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc,
+                      static_cast<std::uint16_t>(frame.width()), static_cast<std::uint16_t>(rows),
+                      0, static_cast<std::int16_t>(top), 0, 24,
+                      static_cast<std::uint32_t>(rowBytes * static_cast<std::size_t>(rows)),
+                      frame.constScanLine(top));
+    }
+    return true;
+}
+
+} // namespace requests
+} // namespace platform::x11

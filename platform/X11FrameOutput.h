@@ -1,0 +1,48 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+class QImage;
+class QRegion;
+class QWindow;
+
+namespace platform::x11 {
+
+// The pet window's pixels and outline, sent on an X connection of their own, so that any thread
+// can show a frame without waking the toolkit's event loop. The server orders requests within one
+// connection only: whoever relies on a request of the toolkit's (the window's creation, a resize)
+// calls syncToolkit() before using this output, and a shape that must be in place before the
+// toolkit maps the window is followed by sync().
+//
+// Not thread-safe: its owner serialises the calls.
+class FrameOutput {
+public:
+    // The output for `window`, which the toolkit has created. Null off X11, when the display
+    // cannot be reached a second time, or when the window's pixels are not 24-bit true colour;
+    // the toolkit's own connection then does the job.
+    static std::unique_ptr<FrameOutput> open(QWindow *window);
+    ~FrameOutput();
+    FrameOutput(const FrameOutput &) = delete;
+    FrameOutput &operator=(const FrameOutput &) = delete;
+
+    // The window's outline, in one request. The caller keeps it within maxShapeRectangles().
+    void setShape(const QRegion &shape);
+    // Copies `frame` (Format_RGB32) to the window's top-left corner. False, sending nothing, when
+    // one of its rows is longer than a request may be.
+    bool putFrame(const QImage &frame);
+    // Fills `area` with the colour 0xRRGGBB.
+    void fill(const QRegion &area, std::uint32_t rgb);
+    // Returns once the server has handled every request sent so far.
+    void sync();
+
+private:
+    struct Connection;
+    explicit FrameOutput(std::unique_ptr<Connection> connection);
+    std::unique_ptr<Connection> m_connection;
+};
+
+// Returns once the server has handled every request the toolkit has sent so far.
+void syncToolkit();
+
+} // namespace platform::x11

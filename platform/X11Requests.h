@@ -1,0 +1,23 @@
+#pragma once
+
+#include <xcb/xcb.h>
+
+class QImage;
+class QRegion;
+
+// The requests that carry the pet window's outline and pixels, on whichever connection sends them.
+namespace platform::x11::requests {
+
+// The window's bounding outline, in one ShapeRectangles request.
+void setShape(xcb_connection_t *conn, xcb_window_t window, const QRegion &shape);
+
+// True when the server takes `frame` as it is: 32-bit pixels of 24-bit true colour.
+bool takesFrame(xcb_connection_t *conn, const QImage &frame);
+
+// Copies `frame` (Format_RGB32) to the window's top-left corner with `gc`, in strips of at most a
+// quarter of the longest request, so none is refused whatever the server's limit. False, sending
+// nothing, when one row alone is longer than that.
+bool putFrame(xcb_connection_t *conn, xcb_window_t window, xcb_gcontext_t gc,
+              const QImage &frame);
+
+} // namespace platform::x11::requests
