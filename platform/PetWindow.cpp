@@ -4,8 +4,10 @@
 #include "X11FrameOutput.h"
 #include "X11WindowState.h"
 
+#include <QAbstractNativeEventFilter>
 #include <QBackingStore>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -15,9 +17,11 @@
 #include <QWindow>
 
 #include <cstring>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -110,8 +114,9 @@ private:
     QRect m_drawn;
 };
 
-// Repaints the whole window on its own connection, past the toolkit's backing store, whose
-// flush waits for the server: what a timer's repaint of an unchanged frame costs.
+// Repaints an area of the window on its own connection, past the toolkit's backing store, whose
+// flush waits for the server: what a timer's repaint, or the server's request for the pixels a
+// new outline uncovers, costs then.
 class OutputPainter final : public FramePainter {
 public:
     OutputPainter(HeldFrame &held, const QRect &area, std::uint32_t backgroundRgb)
@@ -124,9 +129,11 @@ public:
     {
         const std::lock_guard lock(m_held.lock);
         const QImage &frame = m_held.frame.composed();
-        if (frame.isNull() || m_held.output == nullptr || !m_held.output->putFrame(frame))
+        const QRect rows = frame.rect() & m_area;
+        if (rows.isEmpty() || m_held.output == nullptr ||
+            !m_held.output->putRows(frame, rows.top(), rows.bottom()))
             return;
-        m_drawn = frame.rect() & m_area;
+        m_drawn = rows;
     }
 
     void fillRest()
@@ -141,6 +148,31 @@ private:
     QRect m_area;
     std::uint32_t m_backgroundRgb;
     QRect m_drawn;
+};
+
+// Hands the X server's requests to repaint a window to a handler before the toolkit sees them.
+class ExposeFilter final : public QAbstractNativeEventFilter {
+public:
+    using Handler = std::function<bool(const x11::ExposedArea &)>;
+    ExposeFilter(QWindow *window, Handler handler)
+        : m_window(window)
+        , m_handler(std::move(handler))
+    {
+        QCoreApplication::instance()->installNativeEventFilter(this);
+    }
+    ~ExposeFilter() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    ExposeFilter(const ExposeFilter &) = delete;
+    ExposeFilter &operator=(const ExposeFilter &) = delete;
+
+    bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
+    {
+        const std::optional<x11::ExposedArea> area = x11::exposedArea(eventType, message, m_window);
+        return area && m_handler(*area);
+    }
+
+private:
+    QWindow *m_window;
+    Handler m_handler;
 };
 
 } // namespace
@@ -208,8 +240,13 @@ public:
         create();
         {
             const std::lock_guard lock(m_held.lock);
-            if (m_held.output == nullptr)
+            if (m_held.output == nullptr) {
                 m_held.output = x11::FrameOutput::open(windowHandle());
+                if (m_held.output != nullptr)
+                    m_exposeFilter = std::make_unique<ExposeFilter>(
+                        windowHandle(),
+                        [this](const x11::ExposedArea &area) { return repaintExposed(area); });
+            }
             if (m_held.pendingShape) {
                 // In place before the window maps, so no frame shows uncut.
                 applyShape(*m_held.pendingShape);
@@ -352,6 +389,23 @@ private:
         m_moveCursorShown = m_moveCursorRequested;
     }
 
+    // A window already on screen repaints what the server asks for on its own connection: each
+    // new outline uncovers pixels, and the toolkit's repaint of them would cost as much as the
+    // frame. The first exposure after a show stays the toolkit's, which tracks it.
+    bool repaintExposed(const x11::ExposedArea &area)
+    {
+        if (!isVisible() || !windowHandle()->isExposed())
+            return false;
+        m_exposed |= area.rect;
+        if (!area.last)
+            return true;
+        const QRect exposed = std::exchange(m_exposed, QRect()) & rect();
+        OutputPainter painter(m_held, exposed, m_backgroundRgb);
+        m_events.OnPaint(painter);
+        painter.fillRest();
+        return true;
+    }
+
     bool hasOutput()
     {
         const std::lock_guard lock(m_held.lock);
@@ -380,6 +434,9 @@ private:
     std::uint32_t m_backgroundRgb;
     HeldFrame m_held;
     bool m_repaintQueued = false;
+    std::unique_ptr<ExposeFilter> m_exposeFilter;
+    // The exposed rectangles of a series not yet ended.
+    QRect m_exposed;
     std::map<int, int> m_timers;
     bool m_above = false;
     bool m_moveCursorRequested = false;

@@ -2,6 +2,7 @@
 
 #include "X11Requests.h"
 
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QImage>
 #include <QRegion>
@@ -80,12 +81,33 @@ void FrameOutput::setShape(const QRegion &shape)
 
 bool FrameOutput::putFrame(const QImage &frame)
 {
+    return putRows(frame, 0, frame.height() - 1);
+}
+
+bool FrameOutput::putRows(const QImage &frame, int top, int bottom)
+{
     if (!m_connection->usable())
         return true; // the server is gone, and the toolkit is about to end the program
-    if (!requests::putFrame(m_connection->conn, m_connection->window, m_connection->gc, frame))
+    if (!requests::putRows(m_connection->conn, m_connection->window, m_connection->gc, frame, top,
+                           bottom))
         return false;
     xcb_flush(m_connection->conn);
     return true;
+}
+
+std::optional<ExposedArea> exposedArea(const QByteArray &eventType, const void *message,
+                                       QWindow *window)
+{
+    if (eventType != "xcb_generic_event_t" || window == nullptr)
+        return std::nullopt;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    if ((event->response_type & 0x7F) != XCB_EXPOSE)
+        return std::nullopt;
+    const auto *expose = static_cast<const xcb_expose_event_t *>(message);
+    if (expose->window != static_cast<xcb_window_t>(window->winId()))
+        return std::nullopt;
+    return ExposedArea{QRect(expose->x, expose->y, expose->width, expose->height),
+                       expose->count == 0};
 }
 
 void FrameOutput::fill(const QRegion &area, std::uint32_t rgb)
@@ -147,6 +169,12 @@ bool takesFrame(xcb_connection_t *conn, const QImage &frame)
 
 bool putFrame(xcb_connection_t *conn, xcb_window_t window, xcb_gcontext_t gc, const QImage &frame)
 {
+    return putRows(conn, window, gc, frame, 0, frame.height() - 1);
+}
+
+bool putRows(xcb_connection_t *conn, xcb_window_t window, xcb_gcontext_t gc, const QImage &frame,
+             int top, int bottom)
+{
     if (!takesFrame(conn, frame))
         return false;
     const std::size_t rowBytes = static_cast<std::size_t>(frame.bytesPerLine());
@@ -155,13 +183,14 @@ bool putFrame(xcb_connection_t *conn, xcb_window_t window, xcb_gcontext_t gc, co
     if (rowBytes == 0 || rowBytes > stripBytes)
         return false;
     const int rowsPerStrip = static_cast<int>(std::min<std::size_t>(stripBytes / rowBytes, 65535));
-    for (int top = 0; top < frame.height(); top += rowsPerStrip) {
-        const int rows = std::min(rowsPerStrip, frame.height() - top);
+    const int end = std::min(bottom + 1, frame.height());
+    for (int y = std::max(top, 0); y < end; y += rowsPerStrip) {
+        const int rows = std::min(rowsPerStrip, end - y);
         xcb_put_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc,
                       static_cast<std::uint16_t>(frame.width()), static_cast<std::uint16_t>(rows),
-                      0, static_cast<std::int16_t>(top), 0, 24,
+                      0, static_cast<std::int16_t>(y), 0, 24,
                       static_cast<std::uint32_t>(rowBytes * static_cast<std::size_t>(rows)),
-                      frame.constScanLine(top));
+                      frame.constScanLine(y));
     }
     return true;
 }

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QRect>
+
 #include <cstdint>
 #include <memory>
+#include <optional>
 
+class QByteArray;
 class QImage;
 class QRegion;
 class QWindow;
@@ -31,6 +35,8 @@ public:
     // Copies `frame` (Format_RGB32) to the window's top-left corner. False, sending nothing, when
     // one of its rows is longer than a request may be.
     bool putFrame(const QImage &frame);
+    // The same for the rows from `top` to `bottom` of `frame` only.
+    bool putRows(const QImage &frame, int top, int bottom);
     // Fills `area` with the colour 0xRRGGBB.
     void fill(const QRegion &area, std::uint32_t rgb);
     // Returns once the server has handled every request sent so far.
@@ -44,5 +50,15 @@ private:
 
 // Returns once the server has handled every request the toolkit has sent so far.
 void syncToolkit();
+
+// A part of a window the X server asks to be repainted; the last of a series ends it.
+struct ExposedArea {
+    QRect rect;
+    bool last = false;
+};
+// The exposed area, when the toolkit's native event (`eventType`, `message`) asks for one of
+// `window`.
+std::optional<ExposedArea> exposedArea(const QByteArray &eventType, const void *message,
+                                       QWindow *window);
 
 } // namespace platform::x11

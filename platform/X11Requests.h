@@ -17,7 +17,9 @@ bool takesFrame(xcb_connection_t *conn, const QImage &frame);
 // Copies `frame` (Format_RGB32) to the window's top-left corner with `gc`, in strips of at most a
 // quarter of the longest request, so none is refused whatever the server's limit. False, sending
 // nothing, when one row alone is longer than that.
-bool putFrame(xcb_connection_t *conn, xcb_window_t window, xcb_gcontext_t gc,
-              const QImage &frame);
+bool putFrame(xcb_connection_t *conn, xcb_window_t window, xcb_gcontext_t gc, const QImage &frame);
+// The same for the rows from `top` to `bottom` of `frame` only.
+bool putRows(xcb_connection_t *conn, xcb_window_t window, xcb_gcontext_t gc, const QImage &frame,
+             int top, int bottom);
 
 } // namespace platform::x11::requests
