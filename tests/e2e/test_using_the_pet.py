@@ -6,8 +6,8 @@ import stat
 import time
 import unittest
 
-from desktop import SCREEN, Window, wait_until
-from tumbo_case import TumboCase
+from desktop import SCREEN, Window, figure, wait_until, write_gif
+from tumbo_case import BODY, KEY, TumboCase
 
 CONTEXT_TOPMOST, CONTEXT_CONTACT, CONTEXT_HELP, CONTEXT_EXIT = 1, 2, 3, 4
 TRAY_SHOWHIDE, TRAY_CONTACT, TRAY_HELP, TRAY_EXIT = 1, 2, 3, 4
@@ -83,6 +83,50 @@ class UsingThePet(TumboCase):
             self.desktop.key(close_key)
             wait_until(lambda: self.about_box() is None, what="the About box to close")
         self.assertIsNone(self.tumbo.poll())
+
+    def start_on_written_picture(self, x, y):
+        self.write_record(x, y, 0)
+        self.start()
+        pet = self.pet()
+        self.wait_geometry(pet, x, y, 200, 150)
+        return pet
+
+    def pet_pixels(self, points):
+        shot = self.desktop.screenshot(os.path.join(self.dir, "..", "pet-%d.png" % os.getpid()))
+        try:
+            return [self.desktop.pixel(shot, x, y) for x, y in points]
+        finally:
+            os.remove(shot)
+
+    def test_every_frame_reaches_the_screen_and_what_a_box_covered_comes_back(self):
+        # Two frames of their own colours and outlines: the first shown goes through the UI
+        # thread, which shows the window, and the ones after it straight from the worker.
+        red, cut_left, cut_top = (200, 30, 30), (lambda x, y: x < 50), (lambda x, y: y < 30)
+        write_gif(os.path.join(self.dir, "a.gif"),
+                  [figure(200, 150, KEY, BODY, cut_left), figure(200, 150, KEY, red, cut_top)],
+                  40)
+        pet = self.start_on_written_picture(800, 400)
+        seen = set()
+        for _ in range(2):
+            for area, colour in ((150 * 150, BODY), (200 * 120, red)):
+                wait_until(lambda: pet.shape_area() == area, what="the frame's outline")
+                wait_until(lambda: colour in self.pet_pixels([(900, 475)]), what="its pixels")
+                seen.add(colour)
+        self.assertEqual(seen, {BODY, red})
+
+        # One frame that stays for a minute: only a repaint brings back what the box covered.
+        self.stop_if_running()
+        self.gif("a.gif", 200, 150, frames=1, delay=6000, cut=lambda x, y: x < 20)
+        pet = self.start_on_written_picture(800, 400)
+        inside = [(830, 410), (900, 475), (990, 540)]
+        wait_until(lambda: self.pet_pixels(inside) == [BODY] * 3, what="the pet's pixels")
+        self.desktop.click(900, 475, button=3)
+        self.choose(CONTEXT_HELP)
+        wait_until(self.about_box, what="the About box")
+        self.assertNotEqual(self.pet_pixels(inside), [BODY] * 3)
+        self.desktop.key("Escape")
+        wait_until(lambda: self.about_box() is None, what="the About box to close")
+        wait_until(lambda: self.pet_pixels(inside) == [BODY] * 3, what="the covered pixels")
 
     def test_contact_runs_the_default_handler_with_the_address(self):
         bin_dir = os.path.join(self.dir, "..", "fake-bin-%d" % os.getpid())
