@@ -347,15 +347,40 @@ def switch_time(desktop, screen, workdir, target_areas, runs=4):
     return times
 
 
+def write_figure_gif(path, side, frames, delay):
+    """A square picture whose body is a plain block that moves a little each frame: a few
+    rectangles of outline a frame, as a drawn figure has."""
+    def row(y, i):
+        left = side // 10 + i * side // 100
+        body = side // 2
+        if not side // 5 < y < side * 4 // 5:
+            return bytes(KEY) * side
+        return bytes(KEY) * left + bytes(GREEN) * body + bytes(KEY) * (side - left - body)
+    write_rows_gif(path, side, side, frames, row, delay)
+
+
+# The large pictures a double click switches to: one cut as a drawn figure is, and one cut into
+# some 25 000 rectangles a frame, where the X server's own drawing into so fragmented a window
+# outweighs the program's.
+BIG_PICTURES = (("1000x1000x60", write_figure_gif),
+                ("1000x1000x60 stripes", lambda path, side, frames, delay:
+                 write_stripes_gif(path, side, side, frames, delay)))
+
+
 def measure_switch(desktop, screen, workdir):
     sample = os.path.join(os.path.dirname(__file__), "..", "res", "sample", "mimbly.gif")
-    big = os.path.join(workdir, "big.gif.tmp")
-    write_stripes_gif(big, 1000, 1000, 60, 10)
     still = os.path.join(workdir, "still.gif.tmp")
     write_gif(still, [figure(100, 100, KEY, (200, 40, 40), lambda x, y: y < 50)], 10)
-    results = {"preparation": preparation_ms(big, still)}
-    for label, target in (("sample 150x150x12", sample), ("1000x1000x60", big)):
-        clear(workdir, keep=("big.gif.tmp", "still.gif.tmp"))
+    targets = [("sample 150x150x12", sample)]
+    results = {}
+    for label, write in BIG_PICTURES:
+        big = os.path.join(workdir, f"{len(targets)}.gif.tmp")
+        write(big, 1000, 60, 10)
+        results["preparation " + label] = preparation_ms(big, still)
+        targets.append((label, big))
+    keep = ["still.gif.tmp"] + [os.path.basename(path) for _, path in targets[1:]]
+    for label, target in targets:
+        clear(workdir, keep=keep)
         shutil.copy(still, os.path.join(workdir, "a.gif"))
         shutil.copy(target, os.path.join(workdir, "b.gif"))
         results[label] = switch_time(desktop, screen, workdir, frame_areas(target) - {100 * 50})
@@ -390,11 +415,12 @@ def report(play_results, start_times, switch_results, programs):
         rows.append(("start-up / bare Qt (medians)", "≤ 1.1", [f"{ratio:.2f}x"] +
                      ["" for _ in labels[1:]]))
     if switch_results:
-        prep = switch_results["preparation"]
-        big = switch_results["1000x1000x60"]
-        rows.append(("double click, 1000x1000x60", f"≤ {prep + 100:.0f} ms (prep {prep:.0f})",
-                     [f"{statistics.median(big):.0f} ms (worst {max(big):.0f})"] +
-                     ["" for _ in labels[1:]]))
+        for label, _ in BIG_PICTURES:
+            prep = switch_results["preparation " + label]
+            big = switch_results[label]
+            rows.append((f"double click, {label}", f"≤ {prep + 100:.0f} ms (prep {prep:.0f})",
+                         [f"{statistics.median(big):.0f} ms (worst {max(big):.0f})"] +
+                         ["" for _ in labels[1:]]))
     widths = [max(len(row[0]) for row in rows), max(len(row[1]) for row in rows)]
     widths += [max(len(label), *(len(row[2][i]) for row in rows)) for i, label in
                enumerate(labels)]
@@ -430,9 +456,10 @@ def main():
         switch_results = None
         if not ARGS.skip_switch:
             switch_results = measure_switch(desktop, screen, workdir)
-            print(f"preparation of 1000x1000x60 (tumbo-inspect): "
-                  f"{switch_results['preparation']:.0f} ms")
-            for label in ("sample 150x150x12", "1000x1000x60"):
+            for label, _ in BIG_PICTURES:
+                print(f"preparation of {label} (tumbo-inspect): "
+                      f"{switch_results['preparation ' + label]:.0f} ms")
+            for label in ["sample 150x150x12"] + [label for label, _ in BIG_PICTURES]:
                 times = switch_results[label]
                 print(f"double click to the next picture's first frame ({label}): "
                       f"median {statistics.median(times):.0f} ms, worst {max(times):.0f} ms")

@@ -66,6 +66,14 @@ struct HeldFrame {
     bool shown = false;
     // The window's own connection for pixels and outline, from its first show; none off X11.
     std::unique_ptr<x11::FrameOutput> output;
+
+    // Draws the rows `rows` spans of the held frame on the output. Under the lock.
+    bool drawOnOutput(const QRect &rows)
+    {
+        return output->drawFrame(frame.key(), frame.size(), rows.top(), rows.bottom(),
+                                 [this]() -> const QImage & { return frame.composed(); });
+    }
+    bool drawOnOutput() { return drawOnOutput(QRect(QPoint(0, 0), frame.size())); }
 };
 
 // Paints the held frame into the area being repainted, and the background wherever it does not.
@@ -128,10 +136,8 @@ public:
     void drawHeldFrame() override
     {
         const std::lock_guard lock(m_held.lock);
-        const QImage &frame = m_held.frame.composed();
-        const QRect rows = frame.rect() & m_area;
-        if (rows.isEmpty() || m_held.output == nullptr ||
-            !m_held.output->putRows(frame, rows.top(), rows.bottom()))
+        const QRect rows = QRect(QPoint(0, 0), m_held.frame.size()) & m_area;
+        if (rows.isEmpty() || m_held.output == nullptr || !m_held.drawOnOutput(rows))
             return;
         m_drawn = rows;
     }
@@ -197,9 +203,13 @@ public:
     {
         const std::lock_guard lock(m_held.lock);
         m_held.frame.hold(frame);
+        // The UI thread is handed the first frame of each picture; the frames the server keeps
+        // of the last picture will not be shown again.
+        if (m_held.output != nullptr)
+            m_held.output->forgetFrames();
         if (!m_held.shown)
             return;
-        if (m_held.output != nullptr && m_held.output->putFrame(m_held.frame.composed()))
+        if (m_held.output != nullptr && m_held.drawOnOutput())
             return;
         // Straight to the window where the X server takes the pixels as they are; the toolkit's
         // paint would cost a round trip to the server and two thread wake-ups more a frame.
@@ -219,7 +229,7 @@ public:
                 m_held.pendingShape = *shape;
         }
         m_held.frame.hold(frame);
-        if (m_held.shown && !m_held.output->putFrame(m_held.frame.composed()))
+        if (m_held.shown && !m_held.drawOnOutput())
             QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
         return true;
     }

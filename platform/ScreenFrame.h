@@ -23,6 +23,9 @@ public:
 
     // The composed frame, Format_RGB32.
     const QImage &composed();
+    // What names the held frame's pixels: frames with equal keys compose alike. 0 when none.
+    qint64 key() const { return m_source.isNull() ? 0 : m_source.cacheKey(); }
+    QSize size() const { return m_source.size(); }
 
 private:
     std::uint32_t m_background;

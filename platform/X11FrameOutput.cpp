@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <unordered_map>
 #include <vector>
 #include <xcb/shape.h>
 
@@ -32,6 +33,10 @@ void roundTrip(xcb_connection_t *conn)
 
 } // namespace
 
+// What the server may keep of one picture's frames: the 200x200 frames of a mascot take a few
+// megabytes, and a picture too large for it is drawn from the program's memory instead.
+constexpr std::size_t kKeptFrameBytes = 32u << 20;
+
 struct FrameOutput::Connection {
     ~Connection()
     {
@@ -40,9 +45,19 @@ struct FrameOutput::Connection {
     }
     bool usable() const { return xcb_connection_has_error(conn) == 0; }
 
+    // Errors of requests that were not checked come as events, which nothing else reads here.
+    void dropEvents()
+    {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(conn))
+            std::free(event);
+    }
+
     xcb_connection_t *conn = nullptr;
     xcb_window_t window = 0;
     xcb_gcontext_t gc = 0;
+    // Frames the server keeps, by key, and the bytes they take there.
+    std::unordered_map<std::int64_t, xcb_pixmap_t> keptFrames;
+    std::size_t keptBytes = 0;
 };
 
 std::unique_ptr<FrameOutput> FrameOutput::open(QWindow *window)
@@ -79,20 +94,73 @@ void FrameOutput::setShape(const QRegion &shape)
     xcb_flush(m_connection->conn);
 }
 
-bool FrameOutput::putFrame(const QImage &frame)
+bool FrameOutput::drawFrame(std::int64_t key, QSize size, int top, int bottom,
+                            const std::function<const QImage &()> &composed)
 {
-    return putRows(frame, 0, frame.height() - 1);
+    Connection &c = *m_connection;
+    if (!c.usable())
+        return true; // the server is gone, and the toolkit is about to end the program
+    top = std::max(top, 0);
+    bottom = std::min(bottom, size.height() - 1);
+    if (size.isEmpty() || bottom < top)
+        return true;
+    const auto copy = [&c, size, top, bottom](xcb_pixmap_t pixmap) {
+        xcb_copy_area(c.conn, pixmap, c.window, c.gc, 0, static_cast<std::int16_t>(top), 0,
+                      static_cast<std::int16_t>(top), static_cast<std::uint16_t>(size.width()),
+                      static_cast<std::uint16_t>(bottom - top + 1));
+        xcb_flush(c.conn);
+    };
+    if (const auto kept = c.keptFrames.find(key); key != 0 && kept != c.keptFrames.end()) {
+        copy(kept->second);
+        return true;
+    }
+    const QImage &frame = composed();
+    if (frame.size() != size || !requests::takesFrame(c.conn, frame))
+        return false;
+    const std::size_t bytes = static_cast<std::size_t>(frame.sizeInBytes());
+    if (key != 0 && c.keptBytes + bytes <= kKeptFrameBytes && keepFrame(key, frame)) {
+        copy(c.keptFrames.at(key));
+        return true;
+    }
+    if (!requests::putRows(c.conn, c.window, c.gc, frame, top, bottom))
+        return false;
+    xcb_flush(c.conn);
+    return true;
 }
 
-bool FrameOutput::putRows(const QImage &frame, int top, int bottom)
+bool FrameOutput::keepFrame(std::int64_t key, const QImage &frame)
 {
-    if (!m_connection->usable())
-        return true; // the server is gone, and the toolkit is about to end the program
-    if (!requests::putRows(m_connection->conn, m_connection->window, m_connection->gc, frame, top,
-                           bottom))
+    Connection &c = *m_connection;
+    const xcb_pixmap_t pixmap = xcb_generate_id(c.conn);
+    // Checked, as the server may refuse the memory; the round trip comes once a frame.
+    xcb_generic_error_t *error = xcb_request_check(
+        c.conn, xcb_create_pixmap_checked(c.conn, 24, pixmap, c.window,
+                                          static_cast<std::uint16_t>(frame.width()),
+                                          static_cast<std::uint16_t>(frame.height())));
+    if (error != nullptr) {
+        std::free(error);
         return false;
-    xcb_flush(m_connection->conn);
+    }
+    if (!requests::putRows(c.conn, pixmap, c.gc, frame, 0, frame.height() - 1)) {
+        xcb_free_pixmap(c.conn, pixmap);
+        return false;
+    }
+    c.keptFrames.emplace(key, pixmap);
+    c.keptBytes += static_cast<std::size_t>(frame.sizeInBytes());
     return true;
+}
+
+void FrameOutput::forgetFrames()
+{
+    Connection &c = *m_connection;
+    if (c.usable()) {
+        for (const auto &[key, pixmap] : c.keptFrames)
+            xcb_free_pixmap(c.conn, pixmap);
+        xcb_flush(c.conn);
+        c.dropEvents();
+    }
+    c.keptFrames.clear();
+    c.keptBytes = 0;
 }
 
 std::optional<ExposedArea> exposedArea(const QByteArray &eventType, const void *message,
@@ -135,8 +203,10 @@ void FrameOutput::fill(const QRegion &area, std::uint32_t rgb)
 
 void FrameOutput::sync()
 {
-    if (m_connection->usable())
-        roundTrip(m_connection->conn);
+    if (!m_connection->usable())
+        return;
+    roundTrip(m_connection->conn);
+    m_connection->dropEvents();
 }
 
 void syncToolkit()

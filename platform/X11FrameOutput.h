@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QRect>
+#include <QSize>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -32,11 +34,15 @@ public:
 
     // The window's outline, in one request. The caller keeps it within maxShapeRectangles().
     void setShape(const QRegion &shape);
-    // Copies `frame` (Format_RGB32) to the window's top-left corner. False, sending nothing, when
-    // one of its rows is longer than a request may be.
-    bool putFrame(const QImage &frame);
-    // The same for the rows from `top` to `bottom` of `frame` only.
-    bool putRows(const QImage &frame, int top, int bottom);
+    // Draws the rows from `top` to `bottom` of a frame at the window's top-left corner. `key`
+    // names the frame's pixels (0: pixels of their own), and `composed` gives them, Format_RGB32,
+    // when the server does not keep them yet: a frame is sent once and kept on the server within
+    // a budget, so a picture that loops costs a copy on the server a frame, as oneko's does.
+    // False, drawing nothing, when one of the frame's rows is longer than a request may be.
+    bool drawFrame(std::int64_t key, QSize size, int top, int bottom,
+                   const std::function<const QImage &()> &composed);
+    // Frees the frames the server keeps; for a new picture, whose frames are all new.
+    void forgetFrames();
     // Fills `area` with the colour 0xRRGGBB.
     void fill(const QRegion &area, std::uint32_t rgb);
     // Returns once the server has handled every request sent so far.
@@ -45,6 +51,8 @@ public:
 private:
     struct Connection;
     explicit FrameOutput(std::unique_ptr<Connection> connection);
+    // Sends `frame` to a pixmap the server keeps under `key`; false when it cannot.
+    bool keepFrame(std::int64_t key, const QImage &frame);
     std::unique_ptr<Connection> m_connection;
 };
 
