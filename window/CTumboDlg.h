@@ -117,6 +117,17 @@ public:
     bool setWindowRgn(const platform::Region &shape);
     void animationFailed(const std::u16string &name, image::ImageStatus status) override;
 
+private:
+    // The unit tests read the playing slot where no behaviour shows it yet.
+    friend class CTumboDlgProbe;
+
+    void writePositionRecord();
+    // The exit paths save the record only once a picture has played: before that, the window's
+    // position is the blank box's, and writing it would lose the position saved last time.
+    void writePositionRecordIfPlayed();
+    bool startSlot(int slot);
+    int filledSlotCount() const;
+
     std::int32_t m_nPosX = -1;
     std::int32_t m_nPosY = -1;
     std::int32_t m_nCurPicture = 0;
@@ -129,14 +140,6 @@ public:
     bool m_bHoverPainted = false;
     platform::Point m_ptDragAnchor{0, 0};
     platform::TrayIcon m_nid;
-
-private:
-    void writePositionRecord();
-    // The exit paths save the record only once a picture has played: before that, the window's
-    // position is the blank box's, and writing it would lose the position saved last time.
-    void writePositionRecordIfPlayed();
-    bool startSlot(int slot);
-    int filledSlotCount() const;
 
     std::unique_ptr<platform::PetWindow> m_window;
     std::unique_ptr<platform::UiCallChannel> m_channel;

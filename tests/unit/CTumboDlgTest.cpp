@@ -17,6 +17,12 @@
 #include <ostream>
 #include <unistd.h>
 
+// The slot the dialog plays, for the steps where nothing outside it shows the slot yet.
+class CTumboDlgProbe {
+public:
+    static int currentPicture(const CTumboDlg &dlg) { return dlg.m_nCurPicture; }
+};
+
 namespace {
 
 // Runs a test inside its own temporary directory, the program's current directory.
@@ -269,7 +275,7 @@ TEST_F(PetWindowTest, WithoutPicturesTheSavedRecordIsLeftAsItWas)
     EXPECT_EQ(r.bottom - r.top, kBlankHeight);
 
     dlg.OnLButtonDblClk({0, 0});
-    EXPECT_EQ(dlg.m_nCurPicture, 0);
+    EXPECT_EQ(CTumboDlgProbe::currentPicture(dlg), 0);
     EXPECT_FALSE(g_hAnimThread.joinable());
 
     // The blank box's position is not the mascot's: the exit paths keep the saved one.
@@ -298,11 +304,10 @@ TEST_F(PetWindowTest, DoubleClickAdvancesSavesAndRestarts)
         CTumboDlg dlg;
         dlg.Create();
         ASSERT_TRUE(dlg.OnInitDialog());
-        EXPECT_EQ(dlg.m_nCurPicture, c.savedSlot);
         ASSERT_TRUE(g_hAnimThread.joinable());
         dlg.OnLButtonDblClk({0, 0});
-        EXPECT_EQ(dlg.m_nCurPicture, c.expectedNext);
         EXPECT_TRUE(g_hAnimThread.joinable());
+        // The record names the slot after the saved one: the saved slot came back at the start.
         const auto saved = PositionRecord::read(kPositionFileName);
         ASSERT_TRUE(saved);
         EXPECT_EQ(saved->picture, c.expectedNext);
@@ -318,12 +323,18 @@ TEST_F(PetWindowTest, APictureThatCannotBeOpenedGivesWayToTheNextOne)
     CTumboDlg dlg;
     dlg.Create();
     ASSERT_TRUE(dlg.OnInitDialog());
-    EXPECT_TRUE(waitFor([&] { return dlg.m_nCurPicture == 1; }));
+    dlg.ShowAfterInit();
+    // The pet shows with its first frame, which only b.gif has.
+    ASSERT_TRUE(waitFor([&] { return dlg.window().isVisible(); }));
     EXPECT_TRUE(waitFor([&] {
         const std::lock_guard lock(g_csState);
         return g_bAnimReady == 1;
     }));
     EXPECT_EQ(dlg.exitStatus(), 0);
+    dlg.OnSessionCheckpoint();
+    const auto saved = PositionRecord::read(kPositionFileName);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->picture, 1);
 }
 
 TEST_F(PetWindowTest, WhenNoPictureOpensTheProgramEndsWithStatusOne)
@@ -366,13 +377,13 @@ TEST_F(PetWindowTest, AGoodPictureStoppedBeforeItsFirstFrameHasNotFailed)
     dlg.Create();
     ASSERT_TRUE(dlg.OnInitDialog());
     dlg.OnLButtonDblClk({0, 0});
-    ASSERT_TRUE(waitFor([&] { return dlg.m_nCurPicture == 0; }));
+    ASSERT_TRUE(waitFor([&] { return CTumboDlgProbe::currentPicture(dlg) == 0; }));
     dlg.OnLButtonDblClk({0, 0});
     EXPECT_TRUE(waitFor([&] {
         const std::lock_guard lock(g_csState);
         return g_bAnimReady == 1 || dlg.exitStatus() != 0;
     }));
     EXPECT_EQ(dlg.exitStatus(), 0);
-    EXPECT_EQ(dlg.m_nCurPicture, 0);
+    EXPECT_EQ(CTumboDlgProbe::currentPicture(dlg), 0);
     dlg.OnDestroy();
 }
