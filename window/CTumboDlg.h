@@ -64,11 +64,10 @@ public:
     void EndDialog(int result);
     // 0, or 1 when no picture of the catalogue could be opened.
     int exitStatus() const { return m_nExitStatus; }
-    // For an exit() from inside a run, as the toolkit makes when the X server goes away: stops
-    // the worker, saves the record and ends the process with status 0. Does nothing otherwise.
-    static void endInterruptedRun();
     // For a session manager's checkpoint: OnSessionCheckpoint() of the running dialog, if any.
     static void checkpointRun();
+    // For the X server going away: OnDisplayLost() of the running dialog, if any.
+    static void displayLostRun();
 
     // Creation and the steps DoModal() runs around them; the tests drive them directly.
     void Create();
@@ -77,6 +76,10 @@ public:
     void OnDestroy();
     // Saves the record as the exit would, and goes on running.
     void OnSessionCheckpoint();
+    // Stops the worker and saves the record as the exit would, for a run the process ends
+    // without returning from; the window and the tray icon are left alone, as the display they
+    // were on may be gone.
+    void OnDisplayLost();
 
     // Window messages.
     void OnPaint(platform::FramePainter &painter) override;

@@ -280,10 +280,11 @@ TEST_F(PetWindowTest, WithoutPicturesTheSavedRecordIsLeftAsItWas)
 
     // The blank box's position is not the mascot's: the exit paths keep the saved one.
     dlg.window().moveWindow(123, 45, kBlankWidth, kBlankHeight);
-    dlg.OnSessionCheckpoint();
-    EXPECT_EQ(PositionRecord::read(kPositionFileName), saved);
-    dlg.OnDestroy();
-    EXPECT_EQ(PositionRecord::read(kPositionFileName), saved);
+    for (void (CTumboDlg::*exitPath)() :
+         {&CTumboDlg::OnSessionCheckpoint, &CTumboDlg::OnDisplayLost, &CTumboDlg::OnDestroy}) {
+        (dlg.*exitPath)();
+        EXPECT_EQ(PositionRecord::read(kPositionFileName), saved);
+    }
 }
 
 TEST_F(PetWindowTest, DoubleClickAdvancesSavesAndRestarts)
@@ -348,23 +349,34 @@ TEST_F(PetWindowTest, WhenNoPictureOpensTheProgramEndsWithStatusOne)
     EXPECT_FALSE(g_hAnimThread.joinable());
 }
 
-TEST_F(PetWindowTest, ACheckpointSavesThePlayingPictureAndPlayGoesOn)
+TEST_F(PetWindowTest, ACheckpointOrALostDisplaySavesThePlayingPicture)
 {
     writeGif("a.gif");
     writeGif("b.gif");
-    ASSERT_TRUE((PositionRecord{10, 20, 1}.write(kPositionFileName)));
-    CTumboDlg dlg;
-    dlg.Create();
-    ASSERT_TRUE(dlg.OnInitDialog());
-    dlg.ShowAfterInit();
-    // The pet shows with its first frame.
-    ASSERT_TRUE(waitFor([&] { return dlg.window().isVisible(); }));
-    dlg.window().moveWindow(70, 80, 8, 6);
-    dlg.OnSessionCheckpoint();
-    EXPECT_EQ(PositionRecord::read(kPositionFileName), (PositionRecord{70, 80, 1}));
-    EXPECT_TRUE(g_hAnimThread.joinable());
-    EXPECT_EQ(g_bAnimReady, 1);
-    dlg.OnDestroy();
+    struct Case {
+        const char *name;
+        void (CTumboDlg::*save)();
+        bool playsOn;
+    };
+    for (const Case c : {Case{"checkpoint", &CTumboDlg::OnSessionCheckpoint, true},
+                         Case{"display lost", &CTumboDlg::OnDisplayLost, false}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE((PositionRecord{10, 20, 1}.write(kPositionFileName)));
+        CTumboDlg dlg;
+        dlg.Create();
+        ASSERT_TRUE(dlg.OnInitDialog());
+        dlg.ShowAfterInit();
+        // The pet shows with its first frame.
+        ASSERT_TRUE(waitFor([&] { return dlg.window().isVisible(); }));
+        dlg.window().moveWindow(70, 80, 8, 6);
+        (dlg.*c.save)();
+        EXPECT_EQ(PositionRecord::read(kPositionFileName), (PositionRecord{70, 80, 1}));
+        EXPECT_EQ(g_hAnimThread.joinable(), c.playsOn);
+        if (c.playsOn) {
+            EXPECT_EQ(g_bAnimReady, 1);
+        }
+        dlg.OnDestroy();
+    }
 }
 
 TEST_F(PetWindowTest, AGoodPictureStoppedBeforeItsFirstFrameHasNotFailed)
