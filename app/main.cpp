@@ -68,7 +68,14 @@ int main(int argc, char **argv)
         platform::useEnglishTexts();
     if (inMascotFolder && !enterMascotFolder())
         return kExitNoPicture;
-    std::atexit(CTumboDlg::endInterruptedRun);
+    // The toolkit ends the process with status 1 when its X server goes away, as when the
+    // session ends; for the mascot that is an ordinary end: the record is saved, the status is 0,
+    // and no later exit handler gets to talk to the vanished display.
+    application.onDisplayLost([] {
+        CTumboDlg::displayLostRun();
+        std::fflush(nullptr);
+        std::_Exit(0);
+    });
     CTumboApp app;
     application.onTermination([] { platform::Application::quitEventLoop(); });
     application.onSessionCheckpoint([] { CTumboDlg::checkpointRun(); });

@@ -15,6 +15,22 @@ namespace {
 
 int g_signalPipe[2] = {-1, -1};
 
+// While it is set, an exit() comes from the toolkit, which makes one when it loses its display.
+bool g_inEventLoop = false;
+
+std::function<void()> &displayLostHandler()
+{
+    // A static, as the exit handlers may run after the Application is gone.
+    static std::function<void()> handler;
+    return handler;
+}
+
+void callDisplayLostHandler()
+{
+    if (g_inEventLoop && displayLostHandler())
+        displayLostHandler()();
+}
+
 void onSignal(int)
 {
     const char byte = 1;
@@ -93,6 +109,13 @@ void Application::onSessionCheckpoint(const std::function<void()> &handler)
                      [handler](QSessionManager &) { handler(); });
 }
 
+void Application::onDisplayLost(const std::function<void()> &handler)
+{
+    displayLostHandler() = handler;
+    static const bool registered = std::atexit(callDisplayLostHandler) == 0;
+    static_cast<void>(registered);
+}
+
 std::optional<std::string> Application::displayProblem()
 {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
@@ -112,7 +135,9 @@ std::optional<std::string> Application::displayProblem()
 
 void Application::runEventLoop()
 {
+    g_inEventLoop = true;
     QApplication::exec();
+    g_inEventLoop = false;
 }
 
 void Application::quitEventLoop()

@@ -32,6 +32,11 @@ public:
     // and the program, go on afterwards.
     void onSessionCheckpoint(const std::function<void()> &handler);
 
+    // Calls `handler` when the process is ended by an exit() from inside runEventLoop(), as the
+    // toolkit makes when its X server goes away. It runs within that exit() and may end the
+    // process itself; an exit() outside the event loop, as after main returns, does not call it.
+    void onDisplayLost(const std::function<void()> &handler);
+
     // Runs the event loop until quitEventLoop().
     static void runEventLoop();
     static void quitEventLoop();

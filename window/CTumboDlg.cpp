@@ -14,7 +14,6 @@
 #include <QString>
 
 #include <cstdio>
-#include <cstdlib>
 #include <mutex>
 
 #ifndef TUMBO_CONTACT_URL
@@ -72,26 +71,28 @@ int CTumboDlg::DoModal()
     return m_nResult;
 }
 
-void CTumboDlg::endInterruptedRun()
-{
-    if (s_pRunning == nullptr)
-        return;
-    // The window system is gone with the session, and the tray icon with it; the worker's
-    // pending window calls are dropped once it is asked to stop, so none reaches the display.
-    StopAnimation();
-    s_pRunning->writePositionRecordIfPlayed();
-    std::fflush(nullptr);
-    std::_Exit(0);
-}
-
 void CTumboDlg::checkpointRun()
 {
     if (s_pRunning != nullptr)
         s_pRunning->OnSessionCheckpoint();
 }
 
+void CTumboDlg::displayLostRun()
+{
+    if (s_pRunning != nullptr)
+        s_pRunning->OnDisplayLost();
+}
+
 void CTumboDlg::OnSessionCheckpoint()
 {
+    writePositionRecordIfPlayed();
+}
+
+void CTumboDlg::OnDisplayLost()
+{
+    // The worker's pending window calls are dropped once it is asked to stop, so none reaches
+    // the display.
+    StopAnimation();
     writePositionRecordIfPlayed();
 }
 

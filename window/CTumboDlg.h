@@ -64,11 +64,10 @@ public:
     void EndDialog(int result);
     // 0, or 1 when no picture of the catalogue could be opened.
     int exitStatus() const { return m_nExitStatus; }
-    // For an exit() from inside a run, as the toolkit makes when the X server goes away: stops
-    // the worker, saves the record and ends the process with status 0. Does nothing otherwise.
-    static void endInterruptedRun();
     // For a session manager's checkpoint: OnSessionCheckpoint() of the running dialog, if any.
     static void checkpointRun();
+    // For the X server going away: OnDisplayLost() of the running dialog, if any.
+    static void displayLostRun();
 
     // Creation and the steps DoModal() runs around them; the tests drive them directly.
     void Create();
@@ -77,6 +76,10 @@ public:
     void OnDestroy();
     // Saves the record as the exit would, and goes on running.
     void OnSessionCheckpoint();
+    // Stops the worker and saves the record as the exit would, for a run the process ends
+    // without returning from; the window and the tray icon are left alone, as the display they
+    // were on may be gone.
+    void OnDisplayLost();
 
     // Window messages.
     void OnPaint(platform::FramePainter &painter) override;
@@ -117,6 +120,17 @@ public:
     bool setWindowRgn(const platform::Region &shape);
     void animationFailed(const std::u16string &name, image::ImageStatus status) override;
 
+private:
+    // The unit tests read the playing slot where no behaviour shows it yet.
+    friend class CTumboDlgProbe;
+
+    void writePositionRecord();
+    // The exit paths save the record only once a picture has played: before that, the window's
+    // position is the blank box's, and writing it would lose the position saved last time.
+    void writePositionRecordIfPlayed();
+    bool startSlot(int slot);
+    int filledSlotCount() const;
+
     std::int32_t m_nPosX = -1;
     std::int32_t m_nPosY = -1;
     std::int32_t m_nCurPicture = 0;
@@ -129,14 +143,6 @@ public:
     bool m_bHoverPainted = false;
     platform::Point m_ptDragAnchor{0, 0};
     platform::TrayIcon m_nid;
-
-private:
-    void writePositionRecord();
-    // The exit paths save the record only once a picture has played: before that, the window's
-    // position is the blank box's, and writing it would lose the position saved last time.
-    void writePositionRecordIfPlayed();
-    bool startSlot(int slot);
-    int filledSlotCount() const;
 
     std::unique_ptr<platform::PetWindow> m_window;
     std::unique_ptr<platform::UiCallChannel> m_channel;

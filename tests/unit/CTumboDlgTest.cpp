@@ -17,6 +17,12 @@
 #include <ostream>
 #include <unistd.h>
 
+// The slot the dialog plays, for the steps where nothing outside it shows the slot yet.
+class CTumboDlgProbe {
+public:
+    static int currentPicture(const CTumboDlg &dlg) { return dlg.m_nCurPicture; }
+};
+
 namespace {
 
 // Runs a test inside its own temporary directory, the program's current directory.
@@ -269,15 +275,16 @@ TEST_F(PetWindowTest, WithoutPicturesTheSavedRecordIsLeftAsItWas)
     EXPECT_EQ(r.bottom - r.top, kBlankHeight);
 
     dlg.OnLButtonDblClk({0, 0});
-    EXPECT_EQ(dlg.m_nCurPicture, 0);
+    EXPECT_EQ(CTumboDlgProbe::currentPicture(dlg), 0);
     EXPECT_FALSE(g_hAnimThread.joinable());
 
     // The blank box's position is not the mascot's: the exit paths keep the saved one.
     dlg.window().moveWindow(123, 45, kBlankWidth, kBlankHeight);
-    dlg.OnSessionCheckpoint();
-    EXPECT_EQ(PositionRecord::read(kPositionFileName), saved);
-    dlg.OnDestroy();
-    EXPECT_EQ(PositionRecord::read(kPositionFileName), saved);
+    for (void (CTumboDlg::*exitPath)() :
+         {&CTumboDlg::OnSessionCheckpoint, &CTumboDlg::OnDisplayLost, &CTumboDlg::OnDestroy}) {
+        (dlg.*exitPath)();
+        EXPECT_EQ(PositionRecord::read(kPositionFileName), saved);
+    }
 }
 
 TEST_F(PetWindowTest, DoubleClickAdvancesSavesAndRestarts)
@@ -298,11 +305,10 @@ TEST_F(PetWindowTest, DoubleClickAdvancesSavesAndRestarts)
         CTumboDlg dlg;
         dlg.Create();
         ASSERT_TRUE(dlg.OnInitDialog());
-        EXPECT_EQ(dlg.m_nCurPicture, c.savedSlot);
         ASSERT_TRUE(g_hAnimThread.joinable());
         dlg.OnLButtonDblClk({0, 0});
-        EXPECT_EQ(dlg.m_nCurPicture, c.expectedNext);
         EXPECT_TRUE(g_hAnimThread.joinable());
+        // The record names the slot after the saved one: the saved slot came back at the start.
         const auto saved = PositionRecord::read(kPositionFileName);
         ASSERT_TRUE(saved);
         EXPECT_EQ(saved->picture, c.expectedNext);
@@ -318,12 +324,18 @@ TEST_F(PetWindowTest, APictureThatCannotBeOpenedGivesWayToTheNextOne)
     CTumboDlg dlg;
     dlg.Create();
     ASSERT_TRUE(dlg.OnInitDialog());
-    EXPECT_TRUE(waitFor([&] { return dlg.m_nCurPicture == 1; }));
+    dlg.ShowAfterInit();
+    // The pet shows with its first frame, which only b.gif has.
+    ASSERT_TRUE(waitFor([&] { return dlg.window().isVisible(); }));
     EXPECT_TRUE(waitFor([&] {
         const std::lock_guard lock(g_csState);
         return g_bAnimReady == 1;
     }));
     EXPECT_EQ(dlg.exitStatus(), 0);
+    dlg.OnSessionCheckpoint();
+    const auto saved = PositionRecord::read(kPositionFileName);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->picture, 1);
 }
 
 TEST_F(PetWindowTest, WhenNoPictureOpensTheProgramEndsWithStatusOne)
@@ -337,23 +349,34 @@ TEST_F(PetWindowTest, WhenNoPictureOpensTheProgramEndsWithStatusOne)
     EXPECT_FALSE(g_hAnimThread.joinable());
 }
 
-TEST_F(PetWindowTest, ACheckpointSavesThePlayingPictureAndPlayGoesOn)
+TEST_F(PetWindowTest, ACheckpointOrALostDisplaySavesThePlayingPicture)
 {
     writeGif("a.gif");
     writeGif("b.gif");
-    ASSERT_TRUE((PositionRecord{10, 20, 1}.write(kPositionFileName)));
-    CTumboDlg dlg;
-    dlg.Create();
-    ASSERT_TRUE(dlg.OnInitDialog());
-    dlg.ShowAfterInit();
-    // The pet shows with its first frame.
-    ASSERT_TRUE(waitFor([&] { return dlg.window().isVisible(); }));
-    dlg.window().moveWindow(70, 80, 8, 6);
-    dlg.OnSessionCheckpoint();
-    EXPECT_EQ(PositionRecord::read(kPositionFileName), (PositionRecord{70, 80, 1}));
-    EXPECT_TRUE(g_hAnimThread.joinable());
-    EXPECT_EQ(g_bAnimReady, 1);
-    dlg.OnDestroy();
+    struct Case {
+        const char *name;
+        void (CTumboDlg::*save)();
+        bool playsOn;
+    };
+    for (const Case c : {Case{"checkpoint", &CTumboDlg::OnSessionCheckpoint, true},
+                         Case{"display lost", &CTumboDlg::OnDisplayLost, false}}) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE((PositionRecord{10, 20, 1}.write(kPositionFileName)));
+        CTumboDlg dlg;
+        dlg.Create();
+        ASSERT_TRUE(dlg.OnInitDialog());
+        dlg.ShowAfterInit();
+        // The pet shows with its first frame.
+        ASSERT_TRUE(waitFor([&] { return dlg.window().isVisible(); }));
+        dlg.window().moveWindow(70, 80, 8, 6);
+        (dlg.*c.save)();
+        EXPECT_EQ(PositionRecord::read(kPositionFileName), (PositionRecord{70, 80, 1}));
+        EXPECT_EQ(g_hAnimThread.joinable(), c.playsOn);
+        if (c.playsOn) {
+            EXPECT_EQ(g_bAnimReady, 1);
+        }
+        dlg.OnDestroy();
+    }
 }
 
 TEST_F(PetWindowTest, AGoodPictureStoppedBeforeItsFirstFrameHasNotFailed)
@@ -366,13 +389,13 @@ TEST_F(PetWindowTest, AGoodPictureStoppedBeforeItsFirstFrameHasNotFailed)
     dlg.Create();
     ASSERT_TRUE(dlg.OnInitDialog());
     dlg.OnLButtonDblClk({0, 0});
-    ASSERT_TRUE(waitFor([&] { return dlg.m_nCurPicture == 0; }));
+    ASSERT_TRUE(waitFor([&] { return CTumboDlgProbe::currentPicture(dlg) == 0; }));
     dlg.OnLButtonDblClk({0, 0});
     EXPECT_TRUE(waitFor([&] {
         const std::lock_guard lock(g_csState);
         return g_bAnimReady == 1 || dlg.exitStatus() != 0;
     }));
     EXPECT_EQ(dlg.exitStatus(), 0);
-    EXPECT_EQ(dlg.m_nCurPicture, 0);
+    EXPECT_EQ(CTumboDlgProbe::currentPicture(dlg), 0);
     dlg.OnDestroy();
 }
