@@ -5,6 +5,7 @@ import configparser
 import os
 import shlex
 import subprocess
+import time
 import unittest
 
 import xlib
@@ -14,6 +15,15 @@ from tumbo_case import TumboCase
 ROOT = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 ALL_DESKTOPS = 0xFFFFFFFF
 DESKTOP_ENTRY = os.path.join(ROOT, "res", "org.example.tumbo.desktop")
+
+
+def settle_focus():
+    """Waits out the toolkit's deferred loss of focus. When the pet's window hides or the screen
+    changes, the window manager moves the focus away, and Qt makes the program inactive a moment
+    later (a timer of a few hundred milliseconds) unless a window of it gets the focus back; a
+    menu opened within that time is closed then, as if the user had clicked elsewhere. A
+    person's next click comes later than that."""
+    time.sleep(0.6)
 
 
 class EveryWorkspace(TumboCase):
@@ -31,6 +41,7 @@ class EveryWorkspace(TumboCase):
         self.desktop.click(*icon)
         wait_until(lambda: not pet.geometry()["viewable"], what="the pet to hide")
         requests.root_messages()
+        settle_focus()
         self.desktop.click(*icon, button=3)
         wait_until(self.desktop.popup_menu, what="the tray menu")
         self.desktop.key("Down")
@@ -174,6 +185,7 @@ class ScreenChanges(TumboCase):
                 self.wait_geometry(pet, *start, 150, 150)
                 self.shrink_screen(how)
                 self.wait_geometry(pet, *expected, 150, 150)
+                settle_focus()
                 # The menu opens after the program has taken the screen change in, as the X
                 # server delivers events in order: from then on the pet's place is final.
                 self.desktop.click(expected[0] + 75, expected[1] + 75, button=3)
