@@ -77,10 +77,17 @@ protected:
     // does, under both locks.
     void busyWindowCall()
     {
+        // A frame taken from the worker is handed over on the worker's thread, with g_csState
+        // held: it only takes its time there, drawn from a generator of that thread's own.
+        if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+            thread_local std::minstd_rand workerRandom(std::random_device{}());
+            if (workerRandom() % 4 == 0)
+                spin(std::chrono::microseconds(workerRandom() % 2000));
+            return;
+        }
         if (chance(4) == 0)
             spin(std::chrono::microseconds(chance(2000)));
-        // A frame taken from the worker is handed over with g_csState held.
-        if (chance(3) == 0 && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        if (chance(3) == 0) {
             const std::lock_guard state(g_csState);
             const std::lock_guard draw(g_csDraw);
             if (g_pCurImage != nullptr && g_bAnimReady == 1 &&
