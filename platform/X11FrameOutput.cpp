@@ -185,12 +185,7 @@ void FrameOutput::fill(const QRegion &area, std::uint32_t rgb)
     xcb_connection_t *conn = m_connection->conn;
     const std::uint32_t pixel = rgb & 0xFFFFFFu;
     xcb_change_gc(conn, m_connection->gc, XCB_GC_FOREGROUND, &pixel);
-    std::vector<xcb_rectangle_t> rects;
-    rects.reserve(static_cast<std::size_t>(area.rectCount()));
-    for (const QRect &r : area)
-        rects.push_back({static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()),
-                         static_cast<std::uint16_t>(r.width()),
-                         static_cast<std::uint16_t>(r.height())});
+    const std::vector<xcb_rectangle_t> rects = requests::rectangles(area);
     // A filled rectangle is 8 bytes of a request; a few thousand at a time stay well inside the
     // smallest limit a server may have.
     constexpr std::size_t kBatch = 4096;
@@ -217,14 +212,20 @@ void syncToolkit()
 
 namespace requests {
 
-void setShape(xcb_connection_t *conn, xcb_window_t window, const QRegion &shape)
+std::vector<xcb_rectangle_t> rectangles(const QRegion &region)
 {
     std::vector<xcb_rectangle_t> rects;
-    rects.reserve(static_cast<std::size_t>(shape.rectCount()));
-    for (const QRect &r : shape)
+    rects.reserve(static_cast<std::size_t>(region.rectCount()));
+    for (const QRect &r : region)
         rects.push_back({static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()),
                          static_cast<std::uint16_t>(r.width()),
                          static_cast<std::uint16_t>(r.height())});
+    return rects;
+}
+
+void setShape(xcb_connection_t *conn, xcb_window_t window, const QRegion &shape)
+{
+    const std::vector<xcb_rectangle_t> rects = rectangles(shape);
     xcb_shape_rectangles(conn, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED,
                          window, 0, 0, static_cast<std::uint32_t>(rects.size()), rects.data());
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <vector>
 #include <xcb/xcb.h>
 
 class QImage;
@@ -7,6 +8,9 @@ class QRegion;
 
 // The requests that carry the pet window's outline and pixels, on whichever connection sends them.
 namespace platform::x11::requests {
+
+// The region's rectangles as the server takes them, in the region's own banded order.
+std::vector<xcb_rectangle_t> rectangles(const QRegion &region);
 
 // The window's bounding outline, in one ShapeRectangles request.
 void setShape(xcb_connection_t *conn, xcb_window_t window, const QRegion &shape);
