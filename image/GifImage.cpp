@@ -1,7 +1,9 @@
 #include "GifImage.h"
 
+#include <QList>
 #include <QRect>
 
+#include <array>
 #include <cstring>
 #include <set>
 #include <utility>
@@ -22,6 +24,59 @@ QRect coveredRect(const GifFrameRecord &frame, int width, int height)
 std::uint32_t *pixelRow(uchar *bits, qsizetype stride, int y)
 {
     return reinterpret_cast<std::uint32_t *>(bits + stride * y);
+}
+
+// Kept frames this size or smaller get a palette when they can: the scan costs about a
+// millisecond a frame at this size, and a mascot's frames are smaller still.
+constexpr qsizetype kPalettePixelsMax = qsizetype{512} * 512;
+
+// The frame at one byte a pixel with a colour table, when it holds at most 256 values, each
+// opaque or 0; otherwise the frame itself. Its pixels read the same either way, and a mascot's
+// frames, kept for the whole time it plays, take a quarter of the memory.
+QImage withPalette(const QImage &frame)
+{
+    if (qsizetype{frame.width()} * frame.height() > kPalettePixelsMax ||
+        frame.format() != QImage::Format_ARGB32_Premultiplied)
+        return frame;
+    QImage indexed(frame.size(), QImage::Format_Indexed8);
+    if (indexed.isNull())
+        return frame;
+    // Open addressing over twice the slots the colours can fill, so a probe ends soon.
+    constexpr std::size_t kSlots = 512;
+    std::array<std::uint32_t, kSlots> values{};
+    std::array<int, kSlots> indexOf{};
+    indexOf.fill(-1);
+    QList<QRgb> colours;
+    colours.reserve(256);
+    std::uint32_t last = 0;
+    int lastIndex = -1;
+    const auto width = static_cast<std::size_t>(frame.width());
+    for (int y = 0; y < frame.height(); ++y) {
+        const auto *in = reinterpret_cast<const std::uint32_t *>(frame.constScanLine(y));
+        uchar *out = indexed.scanLine(y);
+        for (std::size_t x = 0; x < width; ++x) {
+            const std::uint32_t value = in[x];
+            if (value != last || lastIndex < 0) {
+                if (value != 0 && (value >> 24) != 0xFFu)
+                    return frame;
+                std::size_t slot = (value * 2654435761u) >> 23;
+                while (indexOf[slot] >= 0 && values[slot] != value)
+                    slot = (slot + 1) % kSlots;
+                if (indexOf[slot] < 0) {
+                    if (colours.size() == 256)
+                        return frame;
+                    indexOf[slot] = static_cast<int>(colours.size());
+                    values[slot] = value;
+                    colours.push_back(value);
+                }
+                last = value;
+                lastIndex = indexOf[slot];
+            }
+            out[x] = static_cast<uchar>(lastIndex);
+        }
+    }
+    indexed.setColorTable(colours);
+    return indexed;
 }
 
 } // namespace
@@ -99,11 +154,12 @@ bool GifImage::selectActiveFrame(std::uint32_t index)
             return false;
         }
         if (keep) {
-            m_cache[m_next - 1] = m_canvas;
+            m_cache[m_next - 1] = withPalette(m_canvas);
             ++m_cachedCount;
         }
     }
-    m_active = m_canvas;
+    // The kept frame, so the frame a caller holds is the same one however it was reached.
+    m_active = m_cache[index].isNull() ? m_canvas : m_cache[index];
     if (m_cachedCount == m_cache.size()) {
         // Every frame is kept; the cursor is not needed any more.
         m_canvas = QImage();

@@ -17,7 +17,8 @@ namespace image {
 // Composed frames are kept while they fit the cache budget. Past it, the image keeps the file, the
 // canvas of the last composed frame and a restart point at the first frame the cache could not
 // hold, so playing in order costs one composition step per frame and the memory held grows by a
-// few canvases, not by the frame count.
+// few canvases, not by the frame count. A kept frame of at most 256 colours, each opaque or
+// transparent, is held with a palette at a byte a pixel.
 class GifImage final : public Image {
 public:
     // `bytes` must hold a GIF file. Fails with UnknownImageFormat when it has no frame or an empty

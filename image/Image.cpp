@@ -162,6 +162,8 @@ std::optional<std::uint32_t> Image::pixelOf(const QImage &frame, std::int32_t x,
         fail(ImageStatus::InvalidParameter);
         return std::nullopt;
     }
+    if (frame.format() == QImage::Format_Indexed8)
+        return frame.color(frame.constScanLine(y)[x]);
     return reinterpret_cast<const std::uint32_t *>(frame.constScanLine(y))[x];
 }
 

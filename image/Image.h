@@ -58,8 +58,9 @@ public:
     // alpha 0 reads as exactly 0x00000000.
     virtual std::optional<std::uint32_t> pixel(std::int32_t x, std::int32_t y) = 0;
 
-    // The active frame as a width x height picture (Format_ARGB32_Premultiplied or
-    // Format_ARGB32, transparent pixels 0). It shares its pixels until either side changes.
+    // The active frame as a width x height picture (Format_ARGB32_Premultiplied, Format_ARGB32,
+    // or Format_Indexed8 whose colours are opaque or 0; transparent pixels 0). It shares its
+    // pixels until either side changes.
     virtual QImage activeFrame() = 0;
 
     // Stored per-frame delays in hundredths of a second, frame 0 first, with their own status:

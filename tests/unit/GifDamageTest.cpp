@@ -53,7 +53,8 @@ std::vector<QImage> composeAll(image::Image &image)
     std::vector<QImage> frames;
     for (std::uint32_t i = 0; i < image.frameCount(); ++i) {
         EXPECT_TRUE(image.selectActiveFrame(i));
-        frames.push_back(image.activeFrame().copy());
+        // As premultiplied ARGB, however the picture stores the frame.
+        frames.push_back(image.activeFrame().convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
     return frames;
 }

@@ -292,12 +292,18 @@ GifFile randomAnimation(unsigned seed, int width, int height, int frames)
     return gif;
 }
 
+// A frame's pixels as premultiplied ARGB, however the picture stores it.
+QImage pixelsOf(const QImage &frame)
+{
+    return frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+}
+
 std::vector<QImage> allFrames(image::Image &image)
 {
     std::vector<QImage> frames;
     for (std::uint32_t i = 0; i < image.frameCount(); ++i) {
         EXPECT_TRUE(image.selectActiveFrame(i));
-        frames.push_back(image.activeFrame().copy());
+        frames.push_back(pixelsOf(image.activeFrame()));
     }
     return frames;
 }
@@ -326,7 +332,7 @@ TEST(GifFrameCache, FramesComposedAgainPastTheBudgetEqualCachedOnes)
         for (const std::uint32_t frame : order) {
             SCOPED_TRACE("budget " + std::to_string(budget) + " frame " + std::to_string(frame));
             ASSERT_TRUE(picture->selectActiveFrame(frame));
-            EXPECT_EQ(picture->activeFrame(), expected[frame]);
+            EXPECT_EQ(pixelsOf(picture->activeFrame()), expected[frame]);
         }
     }
 }
@@ -353,7 +359,45 @@ TEST(GifFrameCache, MemoryPastTheBudgetStaysWithinAFewCanvases)
     auto unlimited = openGif(gif);
     ASSERT_TRUE(unlimited);
     allFrames(*unlimited);
-    EXPECT_EQ(static_cast<image::GifImage &>(*unlimited).heldPixelBytes(), kFrames * frameBytes);
+    auto &kept = static_cast<image::GifImage &>(*unlimited);
+    EXPECT_EQ(kept.cachedFrameCount(), static_cast<std::uint32_t>(kFrames));
+    // Sixteen colours a frame: every kept frame takes a byte a pixel, and no canvas is left.
+    EXPECT_EQ(kept.heldPixelBytes(), kFrames * frameBytes / 4);
+}
+
+TEST(GifFrameCache, KeptFramesOfFewColoursTakeAByteAPixelAndReadAlike)
+{
+    // Frame 1 covers the left half with colours of its own over frame 0's: 2 x 200 colours.
+    GifFile gif{40, 10, {}, 0, {}};
+    for (int f = 0; f < 2; ++f) {
+        gifwriter::GifImage image;
+        image.width = f == 0 ? 40 : 20;
+        image.height = 10;
+        for (int p = 0; p < image.width * image.height; ++p)
+            image.indices.push_back(static_cast<std::uint8_t>(p % 200));
+        for (int c = 0; c < 256; ++c)
+            image.localPalette.push_back(static_cast<std::uint32_t>(f == 0 ? c : c << 8));
+        image.transparentIndex = f == 0 ? 5 : -1;
+        gif.images.push_back(std::move(image));
+    }
+    auto kept = openGif(gif);
+    auto composedEachTime = openGif(gif, 0);
+    ASSERT_TRUE(kept && composedEachTime);
+    const std::vector<QImage> expected = allFrames(*composedEachTime);
+    for (std::uint32_t i = 0; i < 2; ++i) {
+        SCOPED_TRACE("frame " + std::to_string(i));
+        ASSERT_TRUE(kept->selectActiveFrame(i));
+        const QImage frame = kept->activeFrame();
+        // 199 opaque colours and transparency fit a palette; 400 colours do not.
+        EXPECT_EQ(frame.format(),
+                  i == 0 ? QImage::Format_Indexed8 : QImage::Format_ARGB32_Premultiplied);
+        EXPECT_EQ(pixelsOf(frame), expected[i]);
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x)
+                ASSERT_EQ(kept->pixel(x, y), expected[i].pixel(x, y)) << x << "," << y;
+    }
+    EXPECT_EQ(static_cast<image::GifImage &>(*kept).heldPixelBytes(),
+              std::size_t{40} * 10 + std::size_t{40} * 10 * 4);
 }
 
 TEST(GifFrameCache, ASnapshotOfTheActiveFrameNeverChangesAfterwards)
@@ -378,8 +422,15 @@ TEST(GifFrameCache, FramesArePremultipliedWithTransparentPixelsZero)
     const GifFile gif = randomAnimation(9, 8, 8, 6);
     auto picture = openGif(gif);
     ASSERT_TRUE(picture);
-    for (const QImage &frame : allFrames(*picture)) {
-        EXPECT_EQ(frame.format(), QImage::Format_ARGB32_Premultiplied);
+    for (std::uint32_t i = 0; i < picture->frameCount(); ++i) {
+        ASSERT_TRUE(picture->selectActiveFrame(i));
+        const QImage frame = picture->activeFrame();
+        const QList<QRgb> colours = frame.colorTable();
+        const bool opaqueOrZeroPalette = frame.format() == QImage::Format_Indexed8 &&
+                                         std::all_of(colours.begin(), colours.end(), [](QRgb c) {
+                                             return qAlpha(c) == 255 || c == 0;
+                                         });
+        EXPECT_TRUE(frame.format() == QImage::Format_ARGB32_Premultiplied || opaqueOrZeroPalette);
         for (int y = 0; y < frame.height(); ++y) {
             for (int x = 0; x < frame.width(); ++x) {
                 const QRgb value = frame.pixel(x, y);
