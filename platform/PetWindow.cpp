@@ -456,6 +456,7 @@ private:
 PetWindow::PetWindow(PetWindowEvents &events, std::uint32_t backgroundRgb)
     : m_events(events)
     , m_widget(std::make_unique<Widget>(events, backgroundRgb))
+    , m_maxShapeRects(x11::maxShapeRectangles())
 {}
 
 PetWindow::~PetWindow() = default;
@@ -477,12 +478,11 @@ bool PetWindow::setShape(const Region &shape)
     return true;
 }
 
-QRegion PetWindow::shapeOutline(const Region &shape, const QRect &whole)
+QRegion PetWindow::shapeOutline(const Region &shape, const QRect &whole) const
 {
     // A shape too long for one request would cost the connection; the whole rectangle shows the
     // frame instead, as when a shape cannot be made at all.
-    const std::optional<std::size_t> limit = x11::maxShapeRectangles();
-    if (limit && static_cast<std::size_t>(shape.rectCount()) > *limit)
+    if (m_maxShapeRects && static_cast<std::size_t>(shape.rectCount()) > *m_maxShapeRects)
         return QRegion(whole);
     return shape.isEmpty() ? kNothingVisible : shape.toQRegion();
 }

@@ -4,8 +4,10 @@
 
 #include <QImage>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 class QWidget;
 
@@ -92,9 +94,12 @@ public:
 private:
     class Widget;
     // The outline the X server is sent for `shape`; `whole` is the window's rectangle.
-    static QRegion shapeOutline(const Region &shape, const QRect &whole);
+    QRegion shapeOutline(const Region &shape, const QRect &whole) const;
     PetWindowEvents &m_events;
     std::unique_ptr<Widget> m_widget;
+    // The most rectangles one outline request may carry, read once: the worker's frames ask for
+    // it from their own thread, and it does not change while the display lasts.
+    const std::optional<std::size_t> m_maxShapeRects;
 };
 
 } // namespace platform

@@ -3,11 +3,9 @@
 #include "X11Requests.h"
 
 #include <QByteArray>
-#include <QGuiApplication>
 #include <QImage>
 #include <QRegion>
 #include <QWindow>
-#include <qguiapplication_platform.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -17,13 +15,6 @@
 
 namespace platform::x11 {
 namespace {
-
-xcb_connection_t *toolkitConnection()
-{
-    auto *app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t *conn = app ? app->connection() : nullptr;
-    return conn != nullptr && xcb_connection_has_error(conn) == 0 ? conn : nullptr;
-}
 
 // A round trip: its reply comes after the server has handled everything sent before it.
 void roundTrip(xcb_connection_t *conn)

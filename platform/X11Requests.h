@@ -6,6 +6,14 @@
 class QImage;
 class QRegion;
 
+namespace platform::x11 {
+
+// The toolkit's connection while it works; none off X11 or once the server has gone away, when the
+// toolkit is about to end the program and nothing more must be written.
+xcb_connection_t *toolkitConnection();
+
+} // namespace platform::x11
+
 // The requests that carry the pet window's outline and pixels, on whichever connection sends them.
 namespace platform::x11::requests {
 

@@ -25,15 +25,6 @@ constexpr std::uint32_t kAdd = 1;
 constexpr std::uint32_t kSourceApplication = 1;
 constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
 
-// The toolkit's connection while it works; none off X11 or once the server has gone away, when the
-// toolkit is about to end the program and nothing more must be written.
-xcb_connection_t *connection()
-{
-    auto *app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t *conn = app ? app->connection() : nullptr;
-    return conn != nullptr && xcb_connection_has_error(conn) == 0 ? conn : nullptr;
-}
-
 xcb_atom_t atom(xcb_connection_t *conn, const char *name)
 {
     const auto cookie =
@@ -93,7 +84,7 @@ void sendToRoot(xcb_connection_t *conn, xcb_window_t id, xcb_atom_t type,
 
 void sendState(QWindow *window, std::uint32_t action, const std::vector<const char *> &names)
 {
-    xcb_connection_t *conn = connection();
+    xcb_connection_t *conn = toolkitConnection();
     if (conn == nullptr || window == nullptr)
         return;
     const auto id = static_cast<xcb_window_t>(window->winId());
@@ -110,14 +101,21 @@ void sendState(QWindow *window, std::uint32_t action, const std::vector<const ch
 
 } // namespace
 
+xcb_connection_t *toolkitConnection()
+{
+    auto *app = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    xcb_connection_t *conn = app ? app->connection() : nullptr;
+    return conn != nullptr && xcb_connection_has_error(conn) == 0 ? conn : nullptr;
+}
+
 bool isX11()
 {
-    return connection() != nullptr;
+    return toolkitConnection() != nullptr;
 }
 
 bool setShape(QWindow *window, const QRegion &shape)
 {
-    xcb_connection_t *conn = connection();
+    xcb_connection_t *conn = toolkitConnection();
     if (conn == nullptr || window == nullptr)
         return false;
     requests::setShape(conn, static_cast<xcb_window_t>(window->winId()), shape);
@@ -127,7 +125,7 @@ bool setShape(QWindow *window, const QRegion &shape)
 
 bool putFrame(QWindow *window, const QImage &frame)
 {
-    xcb_connection_t *conn = connection();
+    xcb_connection_t *conn = toolkitConnection();
     if (conn == nullptr || window == nullptr || window->format().alphaBufferSize() > 0)
         return false;
     const auto id = static_cast<xcb_window_t>(window->winId());
@@ -141,7 +139,7 @@ bool putFrame(QWindow *window, const QImage &frame)
 
 std::optional<std::size_t> maxShapeRectangles()
 {
-    xcb_connection_t *conn = connection();
+    xcb_connection_t *conn = toolkitConnection();
     if (conn == nullptr)
         return std::nullopt;
     // In four-byte units, already raised by BIG-REQUESTS where the server has it. A shape request
@@ -159,7 +157,7 @@ void skipTaskbarAndPager(QWindow *window)
 void showOnAllDesktops(QWindow *window)
 {
     sendState(window, kAdd, {"_NET_WM_STATE_STICKY"});
-    xcb_connection_t *conn = connection();
+    xcb_connection_t *conn = toolkitConnection();
     if (conn == nullptr || window == nullptr)
         return;
     // The property for a window manager that reads it when it takes the window over, the
