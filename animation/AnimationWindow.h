@@ -48,6 +48,10 @@ public:
     // first of a picture: shows it as presentFrame() would, without waking the UI thread. Returns
     // false, having done nothing, when the window cannot; the frame then goes to presentFrame().
     virtual bool presentFrameFromWorker(const FrameHandOff &frame) = 0;
+    // Once a worker has ended after a stop, on the UI thread: the frames it handed over will not
+    // be shown again, and the window lets go of them, so that no paint shows one in the next
+    // picture's window.
+    virtual void releaseFrames() = 0;
     // The picture could not be opened or has no frame. Runs from the UI thread's event loop after
     // the worker has cleaned up, so it may call StopAnimation() and StartAnimation(); it does not
     // run when that worker was stopped first.

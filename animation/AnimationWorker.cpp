@@ -70,6 +70,7 @@ void AnimationWorker::stop()
     m_channel.serveUntil([run = m_run.get()] { return run->ended.load(); });
     m_thread.join();
     m_run.reset();
+    m_window.releaseFrames();
 }
 
 void AnimationWorker::AnimateThread(const std::u16string &name, const std::shared_ptr<Run> &run)

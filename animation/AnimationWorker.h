@@ -35,7 +35,8 @@ public:
 
     // UI thread: lowers the ready flag and, when a worker runs, makes it stop and waits for its
     // end while serving its window calls. No window call of that worker runs after the stop was
-    // asked, and a failure it had not yet reported is dropped. Returns within milliseconds, also
+    // asked, and a failure it had not yet reported is dropped; the window then releases its
+    // frames. Returns within milliseconds, also
     // while the worker waits out a long frame delay, reads a file or builds its masks.
     void stop();
 

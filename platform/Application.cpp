@@ -15,6 +15,31 @@ namespace {
 
 int g_signalPipe[2] = {-1, -1};
 
+// Why the program cannot draw on screen `screenNumber` of `connection`, if it cannot: the
+// toolkit paints in true colour only, and on fewer colours its windows stay blank.
+std::optional<std::string> colourProblem(xcb_connection_t *connection, int screenNumber)
+{
+    auto screen = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && screen.rem != 0; ++i)
+        xcb_screen_next(&screen);
+    if (screen.rem == 0)
+        return std::string("the display has no screen ") + std::to_string(screenNumber);
+    const xcb_screen_t *root = screen.data;
+    if (root->root_depth < 15)
+        return "its screen shows " + std::to_string(root->root_depth) +
+               "-bit colour; the mascot needs true colour of 15 bits or more";
+    for (auto depth = xcb_screen_allowed_depths_iterator(root); depth.rem != 0;
+         xcb_depth_next(&depth))
+        for (auto visual = xcb_depth_visuals_iterator(depth.data); visual.rem != 0;
+             xcb_visualtype_next(&visual))
+            if (visual.data->visual_id == root->root_visual)
+                return visual.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR
+                           ? std::nullopt
+                           : std::optional<std::string>(
+                                 "its screen has no true-colour visual; the mascot needs one");
+    return std::string("its screen's visual is not listed");
+}
+
 // While it is set, an exit() comes from the toolkit, which makes one when it loses its display.
 bool g_inEventLoop = false;
 
@@ -125,11 +150,16 @@ std::optional<std::string> Application::displayProblem()
     const QByteArray display = qgetenv("DISPLAY");
     if (display.isEmpty())
         return std::string("cannot connect to the X display: DISPLAY is not set");
-    xcb_connection_t *connection = xcb_connect(display.constData(), nullptr);
-    const bool failed = xcb_connection_has_error(connection) != 0;
-    xcb_disconnect(connection);
-    if (failed)
+    int screenNumber = 0;
+    xcb_connection_t *connection = xcb_connect(display.constData(), &screenNumber);
+    if (xcb_connection_has_error(connection) != 0) {
+        xcb_disconnect(connection);
         return "cannot connect to the X display '" + display.toStdString() + "'";
+    }
+    const std::optional<std::string> colours = colourProblem(connection, screenNumber);
+    xcb_disconnect(connection);
+    if (colours)
+        return "cannot draw on the X display '" + display.toStdString() + "': " + *colours;
     return std::nullopt;
 }
 

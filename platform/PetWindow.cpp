@@ -9,18 +9,22 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QGuiApplication>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QTimerEvent>
 #include <QWidget>
 #include <QWindow>
 
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <utility>
 
 namespace platform {
@@ -64,16 +68,38 @@ struct HeldFrame {
     std::optional<QRegion> pendingShape;
     // Whether the window shows, for threads other than the UI thread.
     bool shown = false;
-    // The window's own connection for pixels and outline, from its first show; none off X11.
+    // The part of the window on the screen, in the window's coordinates: nothing else is drawn,
+    // as the server would throw it away, and a large picture would hold up the exit meanwhile.
+    QRect onScreen;
+    // The window's own connection for pixels and outline, from its first show; none off X11, or
+    // once it has failed.
     std::unique_ptr<x11::FrameOutput> output;
+    // Called once the output has failed and been let go of, with why; any thread, under the lock.
+    std::function<void(const std::string &)> outputLost;
 
-    // Draws the rows `rows` spans of the held frame on the output. Under the lock.
-    bool drawOnOutput(const QRect &rows)
+    // Draws what `area` spans of the held frame on the output. Under the lock.
+    bool drawOnOutput(const QRect &area)
     {
-        return output->drawFrame(frame.key(), frame.size(), rows.top(), rows.bottom(),
-                                 [this]() -> const QImage & { return frame.composed(); });
+        const bool drawn =
+            output->drawFrame(frame.key(), frame.size(), area & onScreen,
+                              [this]() -> const QImage & { return frame.composed(); });
+        return outputWorks() && drawn;
     }
     bool drawOnOutput() { return drawOnOutput(QRect(QPoint(0, 0), frame.size())); }
+
+    // Whether the output is there and works. A failed one is let go of here, so the window goes
+    // back to the toolkit's connection instead of drawing into a dead one. Under the lock.
+    bool outputWorks()
+    {
+        if (output == nullptr)
+            return false;
+        if (!output->fault())
+            return true;
+        const std::string why = *output->fault();
+        output.reset();
+        outputLost(why);
+        return false;
+    }
 };
 
 // Paints the held frame into the area being repainted, and the background wherever it does not.
@@ -127,17 +153,16 @@ private:
 // new outline uncovers, costs then.
 class OutputPainter final : public FramePainter {
 public:
-    OutputPainter(HeldFrame &held, const QRect &area, std::uint32_t backgroundRgb)
+    OutputPainter(HeldFrame &held, const QRect &area)
         : m_held(held)
         , m_area(area)
-        , m_backgroundRgb(backgroundRgb)
     {}
 
     void drawHeldFrame() override
     {
         const std::lock_guard lock(m_held.lock);
         const QRect rows = QRect(QPoint(0, 0), m_held.frame.size()) & m_area;
-        if (rows.isEmpty() || m_held.output == nullptr || !m_held.drawOnOutput(rows))
+        if (rows.isEmpty() || !m_held.outputWorks() || !m_held.drawOnOutput(rows))
             return;
         m_drawn = rows;
     }
@@ -145,14 +170,15 @@ public:
     void fillRest()
     {
         const std::lock_guard lock(m_held.lock);
-        if (m_held.output != nullptr)
-            m_held.output->fill(QRegion(m_area).subtracted(m_drawn), m_backgroundRgb);
+        if (m_held.outputWorks())
+            m_held.output->fill(QRegion(m_area & m_held.onScreen).subtracted(m_drawn),
+                                m_held.frame.backgroundPixel());
+        m_held.outputWorks();
     }
 
 private:
     HeldFrame &m_held;
     QRect m_area;
-    std::uint32_t m_backgroundRgb;
     QRect m_drawn;
 };
 
@@ -189,14 +215,27 @@ public:
         : QWidget(nullptr, Qt::Window | Qt::Tool | Qt::FramelessWindowHint)
         , m_events(events)
         , m_background(QColor::fromRgb(backgroundRgb))
-        , m_backgroundRgb(backgroundRgb)
         , m_held(backgroundRgb)
+        , m_shapes(x11::hasShapeExtension() ? Shapes::Outline : Shapes::None)
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_NoSystemBackground);
+        // A compositor that does not cut the window by its X outline shows its whole buffer:
+        // with an alpha channel, the cut-out pixels are transparent there too. Without outlines
+        // the window is a rectangle, which stays opaque.
+        if (m_shapes == Shapes::Outline && x11::isX11())
+            setAttribute(Qt::WA_TranslucentBackground);
         setMouseTracking(true);
         setFocusPolicy(Qt::StrongFocus);
         setWindowTitle(QStringLiteral("Tumbo"));
+        m_held.outputLost = [this](const std::string &why) {
+            QMetaObject::invokeMethod(
+                this, [this, why] { fallBackToToolkit(why); }, Qt::QueuedConnection);
+        };
+        if (m_shapes == Shapes::None && x11::isX11())
+            std::fputs("tumbo: the X server cannot shape windows (no SHAPE extension); the pet "
+                       "shows as a rectangle\n",
+                       stderr);
     }
 
     void holdFrame(const QImage &frame)
@@ -205,38 +244,57 @@ public:
         m_held.frame.hold(frame);
         // The UI thread is handed the first frame of each picture; the frames the server keeps
         // of the last picture will not be shown again.
-        if (m_held.output != nullptr)
+        if (m_held.outputWorks())
             m_held.output->forgetFrames();
         if (!m_held.shown)
             return;
-        if (m_held.output != nullptr && m_held.drawOnOutput())
+        if (m_held.outputWorks() && m_held.drawOnOutput())
             return;
         // Straight to the window where the X server takes the pixels as they are; the toolkit's
         // paint would cost a round trip to the server and two thread wake-ups more a frame.
-        if (!x11::putFrame(windowHandle(), m_held.frame.composed()))
+        if (!x11::putFrame(windowHandle(), m_depth, m_held.frame.composed(), m_held.onScreen))
             update();
+    }
+
+    // Lets go of the frame held, which will not be shown again.
+    void releaseFrame()
+    {
+        const std::lock_guard lock(m_held.lock);
+        m_held.frame.clear();
+        if (m_held.outputWorks())
+            m_held.output->forgetFrames();
     }
 
     bool presentFromAnyThread(const QImage &frame, const QRegion *shape)
     {
         const std::lock_guard lock(m_held.lock);
-        if (m_held.output == nullptr)
+        if (!m_held.outputWorks())
             return false;
         if (shape != nullptr) {
-            if (m_held.shown)
+            if (m_shapes == Shapes::Outline && m_held.shown)
                 m_held.output->setShape(*shape);
-            else
+            else if (m_shapes == Shapes::Outline)
                 m_held.pendingShape = *shape;
+            m_held.frame.setOutline(*shape);
+            m_lastShape = *shape;
         }
         m_held.frame.hold(frame);
-        if (m_held.shown && !m_held.drawOnOutput())
+        if (m_held.shown && !m_held.drawOnOutput()) {
+            // A failed output gave nothing: the frame goes the toolkit's way, outline and all.
+            if (m_held.output == nullptr)
+                return false;
             QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+        }
         return true;
     }
 
     void setShape(const QRegion &shape)
     {
         const std::lock_guard lock(m_held.lock);
+        m_held.frame.setOutline(shape);
+        m_lastShape = shape;
+        if (m_shapes == Shapes::None)
+            return;
         if (!m_held.shown) {
             m_held.pendingShape = shape;
             return;
@@ -248,9 +306,11 @@ public:
     void showWith(Activation activation)
     {
         create();
+        m_depth = x11::frameDepth(windowHandle());
         {
             const std::lock_guard lock(m_held.lock);
-            if (m_held.output == nullptr) {
+            m_held.frame.setCutout(m_depth == 32 ? Cutout::Transparent : Cutout::Background);
+            if (m_held.output == nullptr && !m_outputFailed) {
                 m_held.output = x11::FrameOutput::open(windowHandle());
                 if (m_held.output != nullptr)
                     m_exposeFilter = std::make_unique<ExposeFilter>(
@@ -261,13 +321,15 @@ public:
                 // In place before the window maps, so no frame shows uncut.
                 applyShape(*m_held.pendingShape);
                 m_held.pendingShape.reset();
-                if (m_held.output != nullptr)
+                if (m_held.outputWorks())
                     m_held.output->sync();
+                m_held.outputWorks();
             }
             m_held.shown = true;
         }
         setAttribute(Qt::WA_ShowWithoutActivating, activation == Activation::NoActivate);
         show();
+        noteOnScreen();
         reapplyWindowState();
     }
 
@@ -284,6 +346,7 @@ public:
     {
         const bool resized = geometry.size() != size();
         setGeometry(geometry);
+        noteOnScreen();
         // The next frames go on the window's own connection; they must find the new size.
         if (resized && isVisible() && hasOutput())
             x11::syncToolkit();
@@ -291,6 +354,7 @@ public:
 
     void invalidateAll()
     {
+        noteOnScreen();
         if (!hasOutput() || !isVisible()) {
             update();
             return;
@@ -304,7 +368,11 @@ public:
                 m_repaintQueued = false;
                 if (!isVisible())
                     return;
-                OutputPainter painter(m_held, rect(), m_backgroundRgb);
+                if (!hasOutput()) {
+                    update();
+                    return;
+                }
+                OutputPainter painter(m_held, rect());
                 m_events.OnPaint(painter);
                 painter.fillRest();
             },
@@ -329,6 +397,9 @@ protected:
         m_events.OnPaint(painter);
         painter.fillRest();
     }
+
+    void moveEvent(QMoveEvent *) override { noteOnScreen(); }
+    void resizeEvent(QResizeEvent *) override { noteOnScreen(); }
 
     void mousePressEvent(QMouseEvent *event) override
     {
@@ -385,6 +456,8 @@ protected:
     }
 
 private:
+    enum class Shapes { Outline, None };
+
     // The move cursor lasts for the mouse event that asked for it, as a cursor set while
     // handling a move does on other desktops; the next event without the request restores it.
     template<typename Handler> void dispatchMouse(QMouseEvent *event, Handler handler)
@@ -404,29 +477,59 @@ private:
     // frame. The first exposure after a show stays the toolkit's, which tracks it.
     bool repaintExposed(const x11::ExposedArea &area)
     {
-        if (!isVisible() || !windowHandle()->isExposed())
+        if (!isVisible() || !windowHandle()->isExposed() || !hasOutput())
             return false;
         m_exposed |= area.rect;
         if (!area.last)
             return true;
+        noteOnScreen();
         const QRect exposed = std::exchange(m_exposed, QRect()) & rect();
-        OutputPainter painter(m_held, exposed, m_backgroundRgb);
+        OutputPainter painter(m_held, exposed);
         m_events.OnPaint(painter);
         painter.fillRest();
         return true;
     }
 
+    // The window's own connection failed: the toolkit's takes over, with the outline the window
+    // had, and the frame is painted again through it.
+    void fallBackToToolkit(const std::string &why)
+    {
+        m_outputFailed = true;
+        m_exposeFilter.reset();
+        if (x11::isX11())
+            std::fprintf(stderr,
+                         "tumbo: the window's own X connection failed (%s); frames go through "
+                         "the toolkit's from now on\n",
+                         why.c_str());
+        {
+            const std::lock_guard lock(m_held.lock);
+            if (m_lastShape && m_shapes == Shapes::Outline && m_held.shown)
+                applyShape(*m_lastShape);
+        }
+        update();
+    }
+
     bool hasOutput()
     {
         const std::lock_guard lock(m_held.lock);
-        return m_held.output != nullptr;
+        return m_held.outputWorks();
+    }
+
+    // The part of the window on the screens, for the threads that draw it.
+    void noteOnScreen()
+    {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        const QRect desktop = screen != nullptr ? screen->virtualGeometry() : QRect();
+        const QRect visible = rect() & desktop.translated(-pos());
+        const std::lock_guard lock(m_held.lock);
+        m_held.onScreen = visible;
     }
 
     // Under the frame's lock. Off X11 (the tests' offscreen platform) the toolkit's mask does the
     // same job.
     void applyShape(const QRegion &shape)
     {
-        if (m_held.output != nullptr)
+        if (m_held.outputWorks())
             m_held.output->setShape(shape);
         else if (!x11::setShape(windowHandle(), shape))
             setMask(shape);
@@ -441,8 +544,14 @@ private:
 
     PetWindowEvents &m_events;
     QColor m_background;
-    std::uint32_t m_backgroundRgb;
     HeldFrame m_held;
+    const Shapes m_shapes;
+    // The depth of the window's pixels on the X server, once it is created; 0 off X11.
+    std::uint8_t m_depth = 0;
+    // The outline last given, for the toolkit to take over when the window's own connection
+    // fails. Under the frame's lock.
+    std::optional<QRegion> m_lastShape;
+    bool m_outputFailed = false;
     bool m_repaintQueued = false;
     std::unique_ptr<ExposeFilter> m_exposeFilter;
     // The exposed rectangles of a series not yet ended.
@@ -498,6 +607,11 @@ bool PetWindow::presentFromAnyThread(const QImage &frame, const Region *shape)
         return m_widget->presentFromAnyThread(frame, nullptr);
     const QRegion outline = shapeOutline(*shape, frame.rect());
     return m_widget->presentFromAnyThread(frame, &outline);
+}
+
+void PetWindow::releaseFrame()
+{
+    m_widget->releaseFrame();
 }
 
 void PetWindow::invalidate()

@@ -72,6 +72,9 @@ public:
     // own X connection without the UI thread. False, doing nothing, when the window has no such
     // connection (off X11, or before its first show); the two UI-thread calls then do it.
     bool presentFromAnyThread(const QImage &frame, const Region *shape);
+    // Lets go of the frame last held, which will not be shown again: until the next one, paints
+    // erase to the background.
+    void releaseFrame();
     // Erases and repaints the whole window through OnPaint soon.
     void invalidate();
 

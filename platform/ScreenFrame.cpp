@@ -17,9 +17,23 @@ std::uint32_t byteMul(std::uint32_t x, std::uint32_t a)
 
 } // namespace
 
+void ScreenFrame::setCutout(Cutout cutout)
+{
+    if (cutout == m_cutout)
+        return;
+    m_cutout = cutout;
+    m_composedKey = 0;
+}
+
 void ScreenFrame::hold(const QImage &frame)
 {
     m_source = frame;
+}
+
+void ScreenFrame::setOutline(const QRegion &outline)
+{
+    m_outline = outline;
+    m_composedKey = 0;
 }
 
 void ScreenFrame::clear()
@@ -36,21 +50,30 @@ const QImage &ScreenFrame::composed()
     const QImage source = m_source.format() == QImage::Format_ARGB32_Premultiplied
                               ? m_source
                               : m_source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage::Format format = m_cutout == Cutout::Transparent
+                                      ? QImage::Format_ARGB32_Premultiplied
+                                      : QImage::Format_RGB32;
     // The buffer of the last frame is reused when nothing else holds it.
-    if (m_composed.size() != source.size() || m_composed.format() != QImage::Format_RGB32)
-        m_composed = QImage(source.size(), QImage::Format_RGB32);
-    const auto width = static_cast<std::size_t>(source.width());
-    for (int y = 0; y < source.height(); ++y) {
-        const auto *in = reinterpret_cast<const std::uint32_t *>(source.constScanLine(y));
-        auto *out = reinterpret_cast<std::uint32_t *>(m_composed.scanLine(y));
-        for (std::size_t x = 0; x < width; ++x) {
-            const std::uint32_t s = in[x];
-            if (s >= 0xFF000000u)
-                out[x] = s;
-            else if (s == 0)
-                out[x] = m_background;
-            else
-                out[x] = 0xFF000000u | (s + byteMul(m_background, 255u - (s >> 24)));
+    if (m_composed.size() != source.size() || m_composed.format() != format)
+        m_composed = QImage(source.size(), format);
+    const QRegion shown = m_outline ? m_outline->intersected(source.rect()) : QRegion(source.rect());
+    if (shown != QRegion(source.rect()))
+        m_composed.fill(m_cutout == Cutout::Transparent ? 0u : m_background);
+    for (const QRect &span : shown) {
+        const auto left = static_cast<std::size_t>(span.left());
+        const auto right = left + static_cast<std::size_t>(span.width());
+        for (int y = span.top(); y <= span.bottom(); ++y) {
+            const auto *in = reinterpret_cast<const std::uint32_t *>(source.constScanLine(y));
+            auto *out = reinterpret_cast<std::uint32_t *>(m_composed.scanLine(y));
+            for (std::size_t x = left; x < right; ++x) {
+                const std::uint32_t s = in[x];
+                if (s >= 0xFF000000u)
+                    out[x] = s;
+                else if (s == 0)
+                    out[x] = m_background;
+                else
+                    out[x] = 0xFF000000u | (s + byteMul(m_background, 255u - (s >> 24)));
+            }
         }
     }
     m_composedKey = m_source.cacheKey();

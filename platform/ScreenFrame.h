@@ -1,35 +1,52 @@
 #pragma once
 
 #include <QImage>
+#include <QRegion>
 
 #include <cstdint>
+#include <optional>
 
 namespace platform {
+
+// What the pixels cut out of a frame become: the window's background, which the window's outline
+// hides on the X server, or transparent, for compositors that show a window's whole buffer
+// whatever its outline.
+enum class Cutout { Background, Transparent };
 
 // A frame as the window shows it: composed once over the window's background into opaque
 // pixels, so that every paint after that is a plain copy of rows.
 class ScreenFrame {
 public:
-    explicit ScreenFrame(std::uint32_t backgroundRgb)
+    explicit ScreenFrame(std::uint32_t backgroundRgb, Cutout cutout = Cutout::Background)
         : m_background(0xFF000000u | backgroundRgb)
+        , m_cutout(cutout)
     {}
 
+    void setCutout(Cutout cutout);
     // Takes `frame` (any format; transparent and partly transparent pixels are blended over the
     // background as a painter's source-over would) and composes it when it is first needed. A
     // frame that shares its pixels with the one already composed is not composed again.
     void hold(const QImage &frame);
+    // The pixels of the frames that show: the window's outline. The others are cut out. Until it
+    // is given, every pixel shows.
+    void setOutline(const QRegion &outline);
     void clear();
     bool isEmpty() const { return m_source.isNull(); }
 
-    // The composed frame, Format_RGB32.
+    // The composed frame: Format_RGB32, or Format_ARGB32_Premultiplied with the cut-out pixels
+    // transparent.
     const QImage &composed();
     // What names the held frame's pixels: frames with equal keys compose alike. 0 when none.
     qint64 key() const { return m_source.isNull() ? 0 : m_source.cacheKey(); }
     QSize size() const { return m_source.size(); }
+    // The colour that fills what no frame covers, as the window's pixel.
+    std::uint32_t backgroundPixel() const { return m_background; }
 
 private:
     std::uint32_t m_background;
+    Cutout m_cutout;
     QImage m_source;
+    std::optional<QRegion> m_outline;
     QImage m_composed;
     qint64 m_composedKey = 0;
 };

@@ -27,6 +27,9 @@ void roundTrip(xcb_connection_t *conn)
 // What the server may keep of one picture's frames: the 200x200 frames of a mascot take a few
 // megabytes, and a picture too large for it is drawn from the program's memory instead.
 constexpr std::size_t kKeptFrameBytes = 32u << 20;
+// The largest frame that is kept: a kept frame goes to the server whole, also where it lies off
+// the screen, and a larger one would hold up whoever sends it, the exit among them.
+constexpr std::size_t kLargestKeptFrameBytes = kKeptFrameBytes / 8;
 
 struct FrameOutput::Connection {
     ~Connection()
@@ -34,39 +37,40 @@ struct FrameOutput::Connection {
         if (conn != nullptr)
             xcb_disconnect(conn);
     }
-    bool usable() const { return xcb_connection_has_error(conn) == 0; }
-
-    // Errors of requests that were not checked come as events, which nothing else reads here.
-    void dropEvents()
-    {
-        while (xcb_generic_event_t *event = xcb_poll_for_event(conn))
-            std::free(event);
-    }
 
     xcb_connection_t *conn = nullptr;
     xcb_window_t window = 0;
+    std::uint8_t depth = 0;
     xcb_gcontext_t gc = 0;
     // Frames the server keeps, by key, and the bytes they take there.
     std::unordered_map<std::int64_t, xcb_pixmap_t> keptFrames;
     std::size_t keptBytes = 0;
+    std::optional<std::string> fault;
+    std::size_t strayEvents = 0;
 };
 
 std::unique_ptr<FrameOutput> FrameOutput::open(QWindow *window)
 {
-    if (window == nullptr || toolkitConnection() == nullptr ||
-        window->format().alphaBufferSize() > 0)
+    if (window == nullptr || toolkitConnection() == nullptr)
         return nullptr;
     // The toolkit connected to the display its environment names, and so does this.
     auto connection = std::make_unique<Connection>();
     connection->conn = xcb_connect(nullptr, nullptr);
-    if (!connection->usable() || !requests::takesFrame(connection->conn, QImage()))
+    if (xcb_connection_has_error(connection->conn) != 0)
         return nullptr;
     connection->window = static_cast<xcb_window_t>(window->winId());
     // The window was created on the toolkit's connection; it must exist on the server before a
     // request here names it.
     syncToolkit();
+    connection->depth = requests::frameDepth(connection->conn, connection->window);
+    if (connection->depth == 0)
+        return nullptr;
     connection->gc = xcb_generate_id(connection->conn);
-    xcb_create_gc(connection->conn, connection->gc, connection->window, 0, nullptr);
+    // Without graphics exposures, a copy from a kept frame makes the server send nothing back:
+    // with them, every copy answers with an event that nobody here would read.
+    const std::uint32_t noExposures = 0;
+    xcb_create_gc(connection->conn, connection->gc, connection->window,
+                  XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
     xcb_flush(connection->conn);
     return std::unique_ptr<FrameOutput>(new FrameOutput(std::move(connection)));
 }
@@ -77,46 +81,81 @@ FrameOutput::FrameOutput(std::unique_ptr<Connection> connection)
 
 FrameOutput::~FrameOutput() = default;
 
+std::uint8_t FrameOutput::depth() const
+{
+    return m_connection->depth;
+}
+
+const std::optional<std::string> &FrameOutput::fault() const
+{
+    return m_connection->fault;
+}
+
+std::size_t FrameOutput::strayEvents() const
+{
+    return m_connection->strayEvents;
+}
+
+void FrameOutput::watch()
+{
+    Connection &c = *m_connection;
+    if (c.fault)
+        return;
+    while (xcb_generic_event_t *event = xcb_poll_for_event(c.conn)) {
+        if (event->response_type == 0 && !c.fault) {
+            const auto *error = reinterpret_cast<const xcb_generic_error_t *>(event);
+            c.fault = "X error " + std::to_string(error->error_code) + " on request " +
+                      std::to_string(error->major_code) + "." + std::to_string(error->minor_code);
+        } else if (event->response_type != 0) {
+            ++c.strayEvents;
+        }
+        std::free(event);
+    }
+    if (!c.fault && xcb_connection_has_error(c.conn) != 0)
+        c.fault = "the X server closed it";
+}
+
 void FrameOutput::setShape(const QRegion &shape)
 {
-    if (!m_connection->usable())
+    if (m_connection->fault)
         return;
     requests::setShape(m_connection->conn, m_connection->window, shape);
     xcb_flush(m_connection->conn);
+    watch();
 }
 
-bool FrameOutput::drawFrame(std::int64_t key, QSize size, int top, int bottom,
+bool FrameOutput::drawFrame(std::int64_t key, QSize size, const QRect &area,
                             const std::function<const QImage &()> &composed)
 {
     Connection &c = *m_connection;
-    if (!c.usable())
-        return true; // the server is gone, and the toolkit is about to end the program
-    top = std::max(top, 0);
-    bottom = std::min(bottom, size.height() - 1);
-    if (size.isEmpty() || bottom < top)
-        return true;
-    const auto copy = [&c, size, top, bottom](xcb_pixmap_t pixmap) {
-        xcb_copy_area(c.conn, pixmap, c.window, c.gc, 0, static_cast<std::int16_t>(top), 0,
-                      static_cast<std::int16_t>(top), static_cast<std::uint16_t>(size.width()),
-                      static_cast<std::uint16_t>(bottom - top + 1));
-        xcb_flush(c.conn);
-    };
-    if (const auto kept = c.keptFrames.find(key); key != 0 && kept != c.keptFrames.end()) {
-        copy(kept->second);
-        return true;
-    }
-    const QImage &frame = composed();
-    if (frame.size() != size || !requests::takesFrame(c.conn, frame))
+    if (c.fault)
         return false;
-    const std::size_t bytes = static_cast<std::size_t>(frame.sizeInBytes());
-    if (key != 0 && c.keptBytes + bytes <= kKeptFrameBytes && keepFrame(key, frame)) {
-        copy(c.keptFrames.at(key));
+    const QRect part = area & QRect(QPoint(0, 0), size);
+    if (part.isEmpty())
         return true;
-    }
-    if (!requests::putRows(c.conn, c.window, c.gc, frame, top, bottom))
+    const auto copy = [this, &c, part](xcb_pixmap_t pixmap) {
+        xcb_copy_area(c.conn, pixmap, c.window, c.gc, static_cast<std::int16_t>(part.x()),
+                      static_cast<std::int16_t>(part.y()), static_cast<std::int16_t>(part.x()),
+                      static_cast<std::int16_t>(part.y()), static_cast<std::uint16_t>(part.width()),
+                      static_cast<std::uint16_t>(part.height()));
+        xcb_flush(c.conn);
+        watch();
+        return !c.fault;
+    };
+    if (const auto kept = c.keptFrames.find(key); key != 0 && kept != c.keptFrames.end())
+        return copy(kept->second);
+    const QImage &frame = composed();
+    if (frame.size() != size || !requests::takesFrame(frame, c.depth))
+        return false;
+    const auto bytes = static_cast<std::size_t>(frame.sizeInBytes());
+    if (key != 0 && bytes <= kLargestKeptFrameBytes && c.keptBytes + bytes <= kKeptFrameBytes &&
+        keepFrame(key, frame))
+        return copy(c.keptFrames.at(key));
+    if (!requests::putArea(c.conn, c.window, c.gc, c.depth, frame, part))
         return false;
     xcb_flush(c.conn);
-    return true;
+    watch();
+    return !c.fault;
 }
 
 bool FrameOutput::keepFrame(std::int64_t key, const QImage &frame)
@@ -125,14 +164,14 @@ bool FrameOutput::keepFrame(std::int64_t key, const QImage &frame)
     const xcb_pixmap_t pixmap = xcb_generate_id(c.conn);
     // Checked, as the server may refuse the memory; the round trip comes once a frame.
     xcb_generic_error_t *error = xcb_request_check(
-        c.conn, xcb_create_pixmap_checked(c.conn, 24, pixmap, c.window,
+        c.conn, xcb_create_pixmap_checked(c.conn, c.depth, pixmap, c.window,
                                           static_cast<std::uint16_t>(frame.width()),
                                           static_cast<std::uint16_t>(frame.height())));
     if (error != nullptr) {
         std::free(error);
         return false;
     }
-    if (!requests::putRows(c.conn, pixmap, c.gc, frame, 0, frame.height() - 1)) {
+    if (!requests::putArea(c.conn, pixmap, c.gc, c.depth, frame, frame.rect())) {
         xcb_free_pixmap(c.conn, pixmap);
         return false;
     }
@@ -144,11 +183,11 @@ bool FrameOutput::keepFrame(std::int64_t key, const QImage &frame)
 void FrameOutput::forgetFrames()
 {
     Connection &c = *m_connection;
-    if (c.usable()) {
+    if (!c.fault) {
         for (const auto &[key, pixmap] : c.keptFrames)
             xcb_free_pixmap(c.conn, pixmap);
         xcb_flush(c.conn);
-        c.dropEvents();
+        watch();
     }
     c.keptFrames.clear();
     c.keptBytes = 0;
@@ -169,12 +208,11 @@ std::optional<ExposedArea> exposedArea(const QByteArray &eventType, const void *
                        expose->count == 0};
 }
 
-void FrameOutput::fill(const QRegion &area, std::uint32_t rgb)
+void FrameOutput::fill(const QRegion &area, std::uint32_t pixel)
 {
-    if (!m_connection->usable() || area.isEmpty())
+    if (m_connection->fault || area.isEmpty())
         return;
     xcb_connection_t *conn = m_connection->conn;
-    const std::uint32_t pixel = rgb & 0xFFFFFFu;
     xcb_change_gc(conn, m_connection->gc, XCB_GC_FOREGROUND, &pixel);
     const std::vector<xcb_rectangle_t> rects = requests::rectangles(area);
     // A filled rectangle is 8 bytes of a request; a few thousand at a time stay well inside the
@@ -185,14 +223,15 @@ void FrameOutput::fill(const QRegion &area, std::uint32_t rgb)
                                 static_cast<std::uint32_t>(std::min(kBatch, rects.size() - first)),
                                 rects.data() + first);
     xcb_flush(conn);
+    watch();
 }
 
 void FrameOutput::sync()
 {
-    if (!m_connection->usable())
+    if (m_connection->fault)
         return;
     roundTrip(m_connection->conn);
-    m_connection->dropEvents();
+    watch();
 }
 
 void syncToolkit()
@@ -221,38 +260,88 @@ void setShape(xcb_connection_t *conn, xcb_window_t window, const QRegion &shape)
                          window, 0, 0, static_cast<std::uint32_t>(rects.size()), rects.data());
 }
 
-bool takesFrame(xcb_connection_t *conn, const QImage &frame)
+std::uint8_t frameDepth(xcb_connection_t *conn, xcb_window_t window)
 {
-    if (!frame.isNull() && frame.format() != QImage::Format_RGB32)
-        return false;
-    const xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(conn)).data;
-    return screen != nullptr && screen->root_depth == 24;
+    xcb_get_window_attributes_reply_t *attributes =
+        xcb_get_window_attributes_reply(conn, xcb_get_window_attributes(conn, window), nullptr);
+    xcb_get_geometry_reply_t *geometry =
+        xcb_get_geometry_reply(conn, xcb_get_geometry(conn, window), nullptr);
+    const xcb_visualid_t visual = attributes != nullptr ? attributes->visual : 0;
+    const std::uint8_t depth = geometry != nullptr ? geometry->depth : 0;
+    std::free(attributes);
+    std::free(geometry);
+    if (depth != 24 && depth != 32)
+        return 0;
+    const xcb_setup_t *setup = xcb_get_setup(conn);
+    bool thirtyTwoBits = false;
+    for (auto format = xcb_setup_pixmap_formats_iterator(setup); format.rem != 0;
+         xcb_format_next(&format))
+        thirtyTwoBits |= format.data->depth == depth && format.data->bits_per_pixel == 32;
+    // The toolkit's own pixel, 0xAARRGGBB in a 32-bit word, is the server's on this machine only
+    // when the server's byte order is the machine's.
+    const bool sameOrder = setup->image_byte_order == (Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+                                                           ? XCB_IMAGE_ORDER_LSB_FIRST
+                                                           : XCB_IMAGE_ORDER_MSB_FIRST);
+    if (!thirtyTwoBits || !sameOrder)
+        return 0;
+    for (auto screen = xcb_setup_roots_iterator(setup); screen.rem != 0;
+         xcb_screen_next(&screen)) {
+        for (auto d = xcb_screen_allowed_depths_iterator(screen.data); d.rem != 0;
+             xcb_depth_next(&d)) {
+            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem != 0;
+                 xcb_visualtype_next(&v)) {
+                if (v.data->visual_id == visual)
+                    return v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR &&
+                                   v.data->red_mask == 0xFF0000u &&
+                                   v.data->green_mask == 0xFF00u && v.data->blue_mask == 0xFFu
+                               ? depth
+                               : 0;
+            }
+        }
+    }
+    return 0;
 }
 
-bool putFrame(xcb_connection_t *conn, xcb_window_t window, xcb_gcontext_t gc, const QImage &frame)
+bool takesFrame(const QImage &frame, std::uint8_t depth)
 {
-    return putRows(conn, window, gc, frame, 0, frame.height() - 1);
+    return (depth == 24 && frame.format() == QImage::Format_RGB32) ||
+           (depth == 32 && frame.format() == QImage::Format_ARGB32_Premultiplied);
 }
 
-bool putRows(xcb_connection_t *conn, xcb_window_t window, xcb_gcontext_t gc, const QImage &frame,
-             int top, int bottom)
+bool putArea(xcb_connection_t *conn, xcb_drawable_t drawable, xcb_gcontext_t gc,
+             std::uint8_t depth, const QImage &frame, const QRect &area)
 {
-    if (!takesFrame(conn, frame))
+    const QRect part = area & frame.rect();
+    if (!takesFrame(frame, depth))
         return false;
-    const std::size_t rowBytes = static_cast<std::size_t>(frame.bytesPerLine());
+    if (part.isEmpty())
+        return true;
+    const std::size_t rowBytes = static_cast<std::size_t>(part.width()) * 4u;
     // The longest request counts four-byte units: a quarter of it in bytes.
     const std::size_t stripBytes = xcb_get_maximum_request_length(conn);
-    if (rowBytes == 0 || rowBytes > stripBytes)
+    if (rowBytes > stripBytes)
         return false;
     const int rowsPerStrip = static_cast<int>(std::min<std::size_t>(stripBytes / rowBytes, 65535));
-    const int end = std::min(bottom + 1, frame.height());
-    for (int y = std::max(top, 0); y < end; y += rowsPerStrip) {
-        const int rows = std::min(rowsPerStrip, end - y);
-        xcb_put_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, window, gc,
-                      static_cast<std::uint16_t>(frame.width()), static_cast<std::uint16_t>(rows),
-                      0, static_cast<std::int16_t>(y), 0, 24,
-                      static_cast<std::uint32_t>(rowBytes * static_cast<std::size_t>(rows)),
-                      frame.constScanLine(y));
+    // Rows that are whole go as they lie in the frame; a part of each row is gathered first.
+    const bool wholeRows = part.width() == frame.width() &&
+                           static_cast<std::size_t>(frame.bytesPerLine()) == rowBytes;
+    std::vector<std::uint8_t> strip;
+    const auto offset = static_cast<std::size_t>(part.left()) * 4u;
+    for (int y = part.top(); y <= part.bottom(); y += rowsPerStrip) {
+        const int rows = std::min(rowsPerStrip, part.bottom() + 1 - y);
+        const std::uint8_t *data = frame.constScanLine(y);
+        if (!wholeRows) {
+            strip.resize(rowBytes * static_cast<std::size_t>(rows));
+            for (int row = 0; row < rows; ++row)
+                std::copy_n(frame.constScanLine(y + row) + offset, rowBytes,
+                            strip.data() + rowBytes * static_cast<std::size_t>(row));
+            data = strip.data();
+        }
+        xcb_put_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, gc,
+                      static_cast<std::uint16_t>(part.width()), static_cast<std::uint16_t>(rows),
+                      static_cast<std::int16_t>(part.left()), static_cast<std::int16_t>(y), 0,
+                      depth, static_cast<std::uint32_t>(rowBytes * static_cast<std::size_t>(rows)),
+                      data);
     }
     return true;
 }

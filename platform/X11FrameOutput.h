@@ -3,10 +3,12 @@
 #include <QRect>
 #include <QSize>
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 class QByteArray;
 class QImage;
@@ -21,38 +23,52 @@ namespace platform::x11 {
 // calls syncToolkit() before using this output, and a shape that must be in place before the
 // toolkit maps the window is followed by sync().
 //
+// Once the connection fails (closed by the server, or an error for one of its requests), fault()
+// says why and every call does nothing: its owner goes back to the toolkit's connection.
+//
 // Not thread-safe: its owner serialises the calls.
 class FrameOutput {
 public:
     // The output for `window`, which the toolkit has created. Null off X11, when the display
-    // cannot be reached a second time, or when the window's pixels are not 24-bit true colour;
-    // the toolkit's own connection then does the job.
+    // cannot be reached a second time, or when the window's pixels are neither 24-bit true colour
+    // nor 32-bit with alpha; the toolkit's own connection then does the job.
     static std::unique_ptr<FrameOutput> open(QWindow *window);
     ~FrameOutput();
     FrameOutput(const FrameOutput &) = delete;
     FrameOutput &operator=(const FrameOutput &) = delete;
 
+    // The depth of the window's pixels: 24, or 32 with alpha.
+    std::uint8_t depth() const;
     // The window's outline, in one request. The caller keeps it within maxShapeRectangles().
     void setShape(const QRegion &shape);
-    // Draws the rows from `top` to `bottom` of a frame at the window's top-left corner. `key`
-    // names the frame's pixels (0: pixels of their own), and `composed` gives them, Format_RGB32,
-    // when the server does not keep them yet: a frame is sent once and kept on the server within
-    // a budget, so a picture that loops costs a copy on the server a frame, as oneko's does.
-    // False, drawing nothing, when one of the frame's rows is longer than a request may be.
-    bool drawFrame(std::int64_t key, QSize size, int top, int bottom,
+    // Draws the part `area` of a frame of `size` placed at the window's top-left corner. `key`
+    // names the frame's pixels (0: pixels of their own), and `composed` gives them, in the form
+    // the window's depth takes, when the server does not keep them yet: a frame is sent once and
+    // kept on the server within a budget, so a picture that loops costs a copy on the server a
+    // frame, as oneko's does. False, drawing nothing, when the frame is not in that form or one
+    // of its rows is longer than a request may be, or once the connection has failed.
+    bool drawFrame(std::int64_t key, QSize size, const QRect &area,
                    const std::function<const QImage &()> &composed);
     // Frees the frames the server keeps; for a new picture, whose frames are all new.
     void forgetFrames();
-    // Fills `area` with the colour 0xRRGGBB.
-    void fill(const QRegion &area, std::uint32_t rgb);
+    // Fills `area` with `pixel`, a pixel of the window's depth.
+    void fill(const QRegion &area, std::uint32_t pixel);
     // Returns once the server has handled every request sent so far.
     void sync();
+
+    // Why the connection can no longer be used, once it cannot.
+    const std::optional<std::string> &fault() const;
+    // Events the server sent on this connection that were not errors. It is asked for none, so
+    // any is a request sent with the wrong settings, which would pile up unread.
+    std::size_t strayEvents() const;
 
 private:
     struct Connection;
     explicit FrameOutput(std::unique_ptr<Connection> connection);
     // Sends `frame` to a pixmap the server keeps under `key`; false when it cannot.
     bool keepFrame(std::int64_t key, const QImage &frame);
+    // Sees what the server has sent since the last look, and whether the connection still works.
+    void watch();
     std::unique_ptr<Connection> m_connection;
 };
 

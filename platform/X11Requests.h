@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <vector>
 #include <xcb/xcb.h>
 
 class QImage;
+class QRect;
 class QRegion;
 
 namespace platform::x11 {
@@ -23,15 +25,19 @@ std::vector<xcb_rectangle_t> rectangles(const QRegion &region);
 // The window's bounding outline, in one ShapeRectangles request.
 void setShape(xcb_connection_t *conn, xcb_window_t window, const QRegion &shape);
 
-// True when the server takes `frame` as it is: 32-bit pixels of 24-bit true colour.
-bool takesFrame(xcb_connection_t *conn, const QImage &frame);
+// The depth of `window`'s pixels when the server takes a frame for it as it is: 24 for 32-bit
+// pixels of 8-bit red, green and blue (Format_RGB32), 32 for the same with alpha
+// (Format_ARGB32_Premultiplied). 0 for any other visual. One round trip.
+std::uint8_t frameDepth(xcb_connection_t *conn, xcb_window_t window);
 
-// Copies `frame` (Format_RGB32) to the window's top-left corner with `gc`, in strips of at most a
-// quarter of the longest request, so none is refused whatever the server's limit. False, sending
-// nothing, when one row alone is longer than that.
-bool putFrame(xcb_connection_t *conn, xcb_window_t window, xcb_gcontext_t gc, const QImage &frame);
-// The same for the rows from `top` to `bottom` of `frame` only.
-bool putRows(xcb_connection_t *conn, xcb_window_t window, xcb_gcontext_t gc, const QImage &frame,
-             int top, int bottom);
+// True when `frame` is in the form a drawable of `depth` takes as it is.
+bool takesFrame(const QImage &frame, std::uint8_t depth);
+
+// Copies the part `area` of `frame` to the same place in `drawable`, of `depth`, with `gc`, in
+// strips of at most a quarter of the longest request, so none is refused whatever the server's
+// limit. False, sending nothing, when the frame is not in the drawable's form or one row alone is
+// longer than that.
+bool putArea(xcb_connection_t *conn, xcb_drawable_t drawable, xcb_gcontext_t gc,
+             std::uint8_t depth, const QImage &frame, const QRect &area);
 
 } // namespace platform::x11::requests

@@ -14,6 +14,7 @@
 #include <initializer_list>
 #include <iterator>
 #include <vector>
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 namespace platform::x11 {
@@ -123,18 +124,36 @@ bool setShape(QWindow *window, const QRegion &shape)
     return true;
 }
 
-bool putFrame(QWindow *window, const QImage &frame)
+std::uint8_t frameDepth(QWindow *window)
 {
     xcb_connection_t *conn = toolkitConnection();
-    if (conn == nullptr || window == nullptr || window->format().alphaBufferSize() > 0)
+    if (conn == nullptr || window == nullptr)
+        return 0;
+    return requests::frameDepth(conn, static_cast<xcb_window_t>(window->winId()));
+}
+
+bool putFrame(QWindow *window, std::uint8_t depth, const QImage &frame, const QRect &area)
+{
+    xcb_connection_t *conn = toolkitConnection();
+    if (conn == nullptr || window == nullptr || depth == 0)
         return false;
     const auto id = static_cast<xcb_window_t>(window->winId());
     const xcb_gcontext_t gc = xcb_generate_id(conn);
-    xcb_create_gc(conn, gc, id, 0, nullptr);
-    const bool sent = requests::putFrame(conn, id, gc, frame);
+    const std::uint32_t noExposures = 0;
+    xcb_create_gc(conn, gc, id, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    const bool sent = requests::putArea(conn, id, gc, depth, frame, area);
     xcb_free_gc(conn, gc);
     xcb_flush(conn);
     return sent;
+}
+
+bool hasShapeExtension()
+{
+    xcb_connection_t *conn = toolkitConnection();
+    if (conn == nullptr)
+        return true;
+    const xcb_query_extension_reply_t *shape = xcb_get_extension_data(conn, &xcb_shape_id);
+    return shape != nullptr && shape->present != 0;
 }
 
 std::optional<std::size_t> maxShapeRectangles()

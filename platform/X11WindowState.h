@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 
 class QImage;
+class QRect;
 class QRegion;
 class QWindow;
 
@@ -30,11 +32,18 @@ bool isX11();
 // false off X11.
 bool setShape(QWindow *window, const QRegion &shape);
 
-// Copies `frame` (Format_RGB32) to the window's top-left corner on the X server, without the
-// toolkit's backing store, whose shared-memory flush waits for the server before every next
-// paint. Returns false, drawing nothing, off X11 or when the window's pixels are not 32-bit
-// true colour.
-bool putFrame(QWindow *window, const QImage &frame);
+// The depth of the window's pixels when the X server takes a frame for it as it is (see
+// requests::frameDepth); 0 off X11 or for any other visual.
+std::uint8_t frameDepth(QWindow *window);
+
+// Copies the part `area` of `frame`, placed at the window's top-left corner, to the X server
+// without the toolkit's backing store, whose shared-memory flush waits for the server before
+// every next paint. Returns false, drawing nothing, off X11 or when the frame is not in the form
+// that `depth`, the window's frameDepth(), takes.
+bool putFrame(QWindow *window, std::uint8_t depth, const QImage &frame, const QRect &area);
+
+// Whether the X server can give a window an outline; true off X11, where the toolkit does it.
+bool hasShapeExtension();
 
 // The most rectangles one window shape request can carry on this display; none off X11. A
 // longer request would make the X server drop the connection.

@@ -85,7 +85,7 @@ void CTumboDlg::displayLostRun()
 
 void CTumboDlg::OnSessionCheckpoint()
 {
-    writePositionRecordIfPlayed();
+    writePositionRecordIfPlaced();
 }
 
 void CTumboDlg::OnDisplayLost()
@@ -93,7 +93,7 @@ void CTumboDlg::OnDisplayLost()
     // The worker's pending window calls are dropped once it is asked to stop, so none reaches
     // the display.
     StopAnimation();
-    writePositionRecordIfPlayed();
+    writePositionRecordIfPlaced();
 }
 
 void CTumboDlg::EndDialog(int result)
@@ -125,7 +125,8 @@ bool CTumboDlg::OnInitDialog()
     m_nPosX = -1;
     m_nPosY = -1;
     m_nCurPicture = 0;
-    if (LoadGifList(m_szGifNames)) {
+    m_bHasPictures = LoadGifList(m_szGifNames);
+    if (m_bHasPictures) {
         if (const auto record = PositionRecord::read(kPositionFileName)) {
             m_nPosX = record->x;
             m_nPosY = record->y;
@@ -156,13 +157,13 @@ void CTumboDlg::ShowAfterInit()
 void CTumboDlg::OnDestroy()
 {
     StopAnimation();
-    writePositionRecordIfPlayed();
+    writePositionRecordIfPlaced();
     m_nid.remove();
 }
 
-void CTumboDlg::writePositionRecordIfPlayed()
+void CTumboDlg::writePositionRecordIfPlaced()
 {
-    if (m_bPlayed)
+    if (m_bPlayed || !m_bHasPictures)
         writePositionRecord();
 }
 
@@ -435,6 +436,12 @@ bool CTumboDlg::presentFrameFromWorker(const FrameHandOff &frame)
 {
     // The window's own connection takes the frame; the UI thread's state is not touched.
     return m_window->presentFromAnyThread(frame.image, frame.shape);
+}
+
+void CTumboDlg::releaseFrames()
+{
+    if (m_window)
+        m_window->releaseFrame();
 }
 
 void CTumboDlg::animationFailed(const std::u16string &name, image::ImageStatus status)

@@ -118,6 +118,7 @@ public:
     void presentFrame(const FrameHandOff &frame) override;
     bool presentFrameFromWorker(const FrameHandOff &frame) override;
     bool setWindowRgn(const platform::Region &shape);
+    void releaseFrames() override;
     void animationFailed(const std::u16string &name, image::ImageStatus status) override;
 
 private:
@@ -125,9 +126,11 @@ private:
     friend class CTumboDlgProbe;
 
     void writePositionRecord();
-    // The exit paths save the record only once a picture has played: before that, the window's
-    // position is the blank box's, and writing it would lose the position saved last time.
-    void writePositionRecordIfPlayed();
+    // The exit paths save the record whenever the window's position is the user's: a picture has
+    // played, or the folder holds none and the blank box is what the user sees and may have
+    // moved. While the folder's pictures are still being prepared, or all have failed, the
+    // position is only where the box was put, and writing it would lose the one saved last time.
+    void writePositionRecordIfPlaced();
     bool startSlot(int slot);
     int filledSlotCount() const;
 
@@ -160,4 +163,6 @@ private:
     std::bitset<kGifSlotCount> m_failedSlots;
     // A frame of some picture has been shown in this run.
     bool m_bPlayed = false;
+    // The catalogue holds at least one picture.
+    bool m_bHasPictures = false;
 };

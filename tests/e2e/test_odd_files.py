@@ -93,6 +93,19 @@ class OddFiles(TumboCase):
         print(f"\n  ended {(time.monotonic() - sent) * 1000:.0f} ms after SIGTERM", end="")
         self.assertEqual(self.read_record(), (200, SCREEN[1] - 1000, 1))
 
+    def test_sigterm_before_the_first_picture_shows_leaves_the_record_as_it_was(self):
+        write_rows_gif(os.path.join(self.dir, "a.gif"), 1000, 1000, 60, stripes_of(1000))
+        self.write_record(300, 400, 0)
+        with open(os.path.join(self.dir, "config.ini"), "rb") as data:
+            before = data.read()
+        self.start()
+        # The tray icon comes just before the worker starts on the picture, whose frames take
+        # far longer to prepare than the signal to arrive.
+        self.tray_icon()
+        self.assertEqual(self.terminate(), 0)
+        with open(os.path.join(self.dir, "config.ini"), "rb") as data:
+            self.assertEqual(data.read(), before)
+
     def test_when_every_picture_is_broken_the_saved_record_stays_as_it_was(self):
         with open(os.path.join(self.dir, "a.gif"), "wb") as broken:
             broken.write(b"GIF89a broken")

@@ -66,7 +66,7 @@ class Ending(TumboCase):
         self.assertEqual(self.tumbo.wait(timeout=20), 0)
         self.assertEqual(self.read_record(), (300, 400, 1))
 
-    def test_without_pictures_a_blank_window_stays_centred_and_saves_nothing(self):
+    def test_without_pictures_a_blank_window_stays_centred_and_saves_where_it_is_dragged(self):
         self.start()
         pet = self.pet()
         workarea = [int(v) for v in self.desktop.x(
@@ -78,9 +78,11 @@ class Ending(TumboCase):
         shot = self.desktop.screenshot(os.path.join(self.dir, "..", "blank-%d.png" % os.getpid()))
         self.addCleanup(os.remove, shot)
         self.assertEqual(self.desktop.pixel(shot, x + 240, y + 150), (254, 254, 254))
+        # The box is what the user sees: where it is dragged is saved, with picture 0.
+        self.drag((x + 240, y + 150), (x + 140, y + 100))
+        self.wait_geometry(pet, x - 100, y - 50)
         self.assertEqual(self.terminate(), 0)
-        # The blank box's position is not a mascot's: nothing played, so nothing is saved.
-        self.assertFalse(os.path.exists(os.path.join(self.dir, "config.ini")))
+        self.assertEqual(self.read_record(), (x - 100, y - 50, 0))
 
     def test_a_broken_picture_gives_way_and_only_all_broken_ends_with_status_one(self):
         with open(os.path.join(self.dir, "a.gif"), "wb") as broken:

@@ -79,6 +79,11 @@ void RecordingWindow::recordFrame(const FrameHandOff &frame, int readyFlag)
         m_drawHook();
 }
 
+void RecordingWindow::releaseFrames()
+{
+    ++m_releases;
+}
+
 void RecordingWindow::animationFailed(const std::u16string &name, image::ImageStatus status)
 {
     Call &call = record(Kind::Failed);

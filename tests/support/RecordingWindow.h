@@ -51,8 +51,12 @@ public:
     bool presentFrameFromWorker(const FrameHandOff &frame) override;
     // Whether presentFrameFromWorker() takes frames; it declines them by default.
     void setTakesFramesFromWorker(bool takes) { m_takesFramesFromWorker = takes; }
+    void releaseFrames() override;
     void animationFailed(const std::u16string &name, image::ImageStatus status) override;
 
+    // How often the window was told to let go of its frames, which comes after the calls of the
+    // worker that ended.
+    int releases() const { return m_releases; }
     // Records a mark, such as "the stop was asked here".
     void mark();
     void clear() { m_calls.clear(); }
@@ -83,6 +87,7 @@ private:
     std::function<void()> m_shapeHook;
     std::function<void()> m_failureHook;
     bool m_takesFramesFromWorker = false;
+    int m_releases = 0;
     // Frames taken from the worker are recorded while the UI thread may count them.
     mutable std::mutex m_recordLock;
 };

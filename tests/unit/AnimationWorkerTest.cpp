@@ -371,6 +371,9 @@ TEST_F(AnimationWorkerTest, StopDuringALongDelayReturnsPromptlyAndNoFrameFollows
     EXPECT_TRUE(m_window.callsAfterLastMark().empty());
     EXPECT_EQ(m_window.count(Kind::Draw), 1);
     EXPECT_FALSE(m_worker->isRunning());
+    EXPECT_EQ(m_window.releases(), 1) << "the frame shown stays held for the next picture";
+    stop();
+    EXPECT_EQ(m_window.releases(), 1) << "a stop with no worker has no frame to let go of";
 }
 
 TEST_F(AnimationWorkerTest, StopWithNoWorkerOnlyLowersTheFlag)

@@ -262,7 +262,7 @@ TEST_F(PetWindowTest, BothMenusShowTheirItemsIdsSeparatorAndCheckMark)
     }
 }
 
-TEST_F(PetWindowTest, WithoutPicturesTheSavedRecordIsLeftAsItWas)
+TEST_F(PetWindowTest, WithoutPicturesTheExitPathsSaveTheBlankBoxWhereverItWasMoved)
 {
     const PositionRecord saved{333, 444, 1};
     ASSERT_TRUE(saved.write(kPositionFileName));
@@ -278,12 +278,14 @@ TEST_F(PetWindowTest, WithoutPicturesTheSavedRecordIsLeftAsItWas)
     EXPECT_EQ(CTumboDlgProbe::currentPicture(dlg), 0);
     EXPECT_FALSE(g_hAnimThread.joinable());
 
-    // The blank box's position is not the mascot's: the exit paths keep the saved one.
-    dlg.window().moveWindow(123, 45, kBlankWidth, kBlankHeight);
+    // The blank box is what the user sees and may have dragged: every exit path saves where it
+    // is, with picture 0, and the record of an earlier folder's content gives way to it.
     for (void (CTumboDlg::*exitPath)() :
          {&CTumboDlg::OnSessionCheckpoint, &CTumboDlg::OnDisplayLost, &CTumboDlg::OnDestroy}) {
+        ASSERT_TRUE(saved.write(kPositionFileName));
+        dlg.window().moveWindow(123, 45, kBlankWidth, kBlankHeight);
         (dlg.*exitPath)();
-        EXPECT_EQ(PositionRecord::read(kPositionFileName), saved);
+        EXPECT_EQ(PositionRecord::read(kPositionFileName), (PositionRecord{123, 45, 0}));
     }
 }
 
