@@ -30,13 +30,14 @@ def wait_until(condition, timeout=10.0, interval=0.05, what="condition"):
 class Desktop:
     """One X server with a window manager and a panel, torn down by PID when the test ends."""
 
-    def __init__(self, with_panel=True):
+    def __init__(self, with_panel=True, depth=24, server_args=(), window_manager=True):
         self.processes = []
         self.home = tempfile.mkdtemp(prefix="tumbo-e2e-home-")
         read_fd, write_fd = os.pipe()
         xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-             f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp", "-noreset"],
+             f"{SCREEN[0]}x{SCREEN[1]}x{depth}", "-nolisten", "tcp", "-noreset",
+             *server_args],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             start_new_session=True)
         os.close(write_fd)
@@ -58,6 +59,8 @@ class Desktop:
             self.env.pop(key, None)
         self.xlib = xlib.Display(self.display)
         self.x("xsetroot", "-solid", ROOT_COLOUR)
+        if not window_manager:
+            return
         self.spawn(["openbox", "--sm-disable"])
         wait_until(lambda: "_NET_SUPPORTING_WM_CHECK(WINDOW)" in self.x(
             "xprop", "-root", "_NET_SUPPORTING_WM_CHECK"), what="openbox")
@@ -101,7 +104,8 @@ class Desktop:
         return self.xlib.selection_owner("_NET_SYSTEM_TRAY_S0") != 0
 
     def spawn(self, argv, cwd=None, **kwargs):
-        process = subprocess.Popen(argv, env=self.env, cwd=cwd, start_new_session=True,
+        process = subprocess.Popen(argv, env=kwargs.pop("env", self.env), cwd=cwd,
+                                   start_new_session=True,
                                    stdout=kwargs.pop("stdout", subprocess.DEVNULL),
                                    stderr=kwargs.pop("stderr", subprocess.DEVNULL), **kwargs)
         self.processes.append(process)

@@ -17,9 +17,10 @@ BODY = (40, 160, 60)
 
 class TumboCase(unittest.TestCase):
     with_panel = True
+    server_args = ()
 
     def setUp(self):
-        self.desktop = Desktop(with_panel=self.with_panel)
+        self.desktop = Desktop(with_panel=self.with_panel, server_args=self.server_args)
         self.addCleanup(self.desktop.close)
         self.dir = tempfile.mkdtemp(prefix="tumbo-e2e-")
         self.addCleanup(shutil.rmtree, self.dir, True)
@@ -43,8 +44,9 @@ class TumboCase(unittest.TestCase):
 
     # The program.
 
-    def start(self):
-        self.tumbo = self.desktop.spawn([TUMBO], cwd=self.dir, stderr=subprocess.PIPE)
+    def start(self, env=None):
+        self.tumbo = self.desktop.spawn([TUMBO], cwd=self.dir, stderr=subprocess.PIPE,
+                                        env=env or self.desktop.env)
         self.addCleanup(self.stop_if_running)
         return self.tumbo
 

@@ -1,0 +1,125 @@
+"""The pet on displays that do not give it everything: a frame connection that dies under it, a
+server without the SHAPE extension, and a display of too few colours."""
+
+import os
+import random
+import re
+import subprocess
+import time
+import unittest
+
+from desktop import TUMBO, Desktop, wait_until
+from tumbo_case import KEY, TumboCase, figure, write_gif
+from xproxy import HidingProxy
+
+RED = (200, 40, 40)
+BLUE = (40, 40, 200)
+BACKGROUND = (254, 254, 254)
+
+
+def disc(x, y):
+    return (x - 100) ** 2 + (y - 100) ** 2 > 80 ** 2
+
+
+def square(x, y):
+    return not (50 <= x < 150 and 50 <= y < 150)
+
+
+class TwoFrames(TumboCase):
+    """A red disc and a blue square, 100 ms each, saved at (300, 300)."""
+
+    def start_two_frames(self, env=None):
+        write_gif(os.path.join(self.dir, "a.gif"),
+                  [figure(200, 200, KEY, RED, disc), figure(200, 200, KEY, BLUE, square)], 10)
+        self.write_record(300, 300, 0)
+        self.start(env)
+        pet = self.pet()
+        self.wait_geometry(pet, 300, 300, 200, 200)
+        return pet
+
+    def colours_at(self, x, y, shots=10):
+        """The colours of one pixel over a few screenshots at uneven times, so that none keeps
+        step with the frames."""
+        seen = set()
+        path = os.path.join(self.dir, "shot.png")
+        for _ in range(shots):
+            seen.add(self.desktop.pixel(self.desktop.screenshot(path), x, y))
+            time.sleep(random.uniform(0.0, 0.25))
+        return seen
+
+    def stderr_lines(self):
+        return self.tumbo.stderr.read().decode().strip().splitlines()
+
+
+def x_clients(desktop):
+    """The X server's clients as (resource base, pid or None, windows), read with xrestop."""
+    clients = []
+    for block in re.split(r"\n(?=\d+ - )", desktop.x("xrestop", "-b", "-m", "1")):
+        base = re.search(r"res_base\s*:\s*(0x[0-9a-f]+|0)", block)
+        if not base:
+            continue
+        pid = re.search(r"PID:\s*(\d+)", block)
+        windows = re.search(r"windows\s*:\s*(\d+)", block)
+        clients.append((int(base.group(1), 16), int(pid.group(1)) if pid else None,
+                        int(windows.group(1)) if windows else 0))
+    return clients
+
+
+class LostFrameConnection(TwoFrames):
+    def test_frames_keep_changing_after_the_frame_connection_is_killed(self):
+        before = {base for base, _, _ in x_clients(self.desktop)}
+        pet = self.start_two_frames()
+        self.assertEqual(self.colours_at(400, 400), {RED, BLUE})
+        # The program's second connection holds a graphics context and kept frames but no
+        # window; killing its first resource, the graphics context, closes it as xkill does.
+        ours = [base for base, pid, windows in x_clients(self.desktop)
+                if base not in before and pid != self.tumbo.pid and windows == 0]
+        self.assertEqual(len(ours), 1, x_clients(self.desktop))
+        self.desktop.x("xkill", "-id", hex(ours[0] + 1), check=True)
+        time.sleep(0.5)
+
+        self.assertEqual(self.colours_at(400, 400), {RED, BLUE})
+        # The outline still follows the frames: the disc's corner and the square's are cut.
+        self.assertEqual(self.colours_at(305, 305, shots=3), {(0x33, 0x66, 0x99)})
+        self.assertIn(pet.shape_area(), (
+            sum(1 for y in range(200) for x in range(200) if not disc(x, y)),
+            sum(1 for y in range(200) for x in range(200) if not square(x, y))))
+        self.assertEqual(self.terminate(), 0)
+        lines = self.stderr_lines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn("X connection", lines[0])
+
+
+class NoShapeExtension(TwoFrames):
+    def test_the_pet_plays_as_a_rectangle_of_the_background_colour(self):
+        # Xvfb keeps SHAPE whatever it is told; the program reaches it through a proxy that
+        # hides it.
+        proxy = HidingProxy(self.desktop.display, "SHAPE")
+        self.addCleanup(proxy.close)
+        self.start_two_frames(dict(self.desktop.env, DISPLAY=proxy.display))
+        self.assertEqual(self.colours_at(400, 400), {RED, BLUE})
+        # The key colour never shows: what the outline would cut is the background.
+        self.assertEqual(self.colours_at(305, 305, shots=3), {BACKGROUND})
+        self.assertEqual(self.terminate(), 0)
+        lines = self.stderr_lines()
+        self.assertEqual(len(lines), 1, lines)
+        self.assertIn("SHAPE", lines[0])
+        self.assertEqual(self.read_record(), (300, 300, 0))
+
+
+class TooFewColours(unittest.TestCase):
+    def test_an_eight_bit_display_is_one_line_and_the_no_display_status(self):
+        desktop = Desktop(depth=8, window_manager=False)
+        self.addCleanup(desktop.close)
+        result = subprocess.run([TUMBO], cwd=desktop.home, env=desktop.env, capture_output=True,
+                                text=True, timeout=20)
+        self.assertEqual(result.returncode, 3, result.stderr)
+        lines = result.stderr.strip().splitlines()
+        self.assertEqual(len(lines), 1, result.stderr)
+        self.assertTrue(lines[0].startswith(f"tumbo: cannot draw on the X display "
+                                            f"'{desktop.display}'"), lines[0])
+        self.assertNotIn("config.ini", os.listdir(desktop.home))
+
+
+if __name__ == "__main__":
+    unittest.main()
