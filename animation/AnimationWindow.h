@@ -8,14 +8,10 @@
 #include <cstdint>
 #include <string>
 
-struct ScreenSize {
-    int width = 0;
-    int height = 0;
-};
-
-// What the worker needs to place a new picture: the primary screen and the saved position.
+// What the worker needs to place a new picture: the primary screen's rectangle on the desktop
+// and the saved position.
 struct PlacementContext {
-    ScreenSize screen;
+    platform::Rect screen;
     std::int32_t savedX = -1; // m_nPosX
     std::int32_t savedY = -1; // m_nPosY
 };

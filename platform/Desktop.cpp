@@ -23,13 +23,10 @@ Rect toRect(const QRect &r)
 
 } // namespace
 
-Size primaryScreenSize()
+Rect primaryScreenRect()
 {
     const QScreen *screen = QGuiApplication::primaryScreen();
-    if (screen == nullptr)
-        return {};
-    const QSize size = screen->geometry().size();
-    return {size.width(), size.height()};
+    return screen ? toRect(screen->geometry()) : Rect{};
 }
 
 Rect primaryWorkArea()

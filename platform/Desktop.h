@@ -10,12 +10,9 @@ class QIcon;
 // What the program asks of the desktop besides its windows.
 namespace platform {
 
-// The primary screen's width and height in pixels.
-struct Size {
-    int width = 0;
-    int height = 0;
-};
-Size primaryScreenSize();
+// The primary screen's rectangle on the desktop in pixels. Other monitors may lie left of or
+// above it, so its left and top edges need not be 0.
+Rect primaryScreenRect();
 // The primary screen's area without panels and docks.
 Rect primaryWorkArea();
 Point cursorPos();

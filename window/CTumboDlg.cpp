@@ -231,9 +231,8 @@ void CTumboDlg::OnMouseMove(platform::Point client)
         m_window->invalidate();
     }
     if (m_bDragging) {
-        const platform::Size screen = platform::primaryScreenSize();
         const platform::Rect moved = dragWindowRect(m_window->windowRect(), client, m_ptDragAnchor,
-                                                    screen.width, screen.height);
+                                                    platform::primaryScreenRect());
         m_window->moveWindow(moved.left, moved.top, moved.right - moved.left,
                              moved.bottom - moved.top);
         m_window->setMoveCursor();
@@ -315,9 +314,8 @@ void CTumboDlg::OnDisplayChange()
     // A monitor unplugged or a smaller resolution may leave the pet where nobody can reach it.
     if (!m_window)
         return;
-    const platform::Size screen = platform::primaryScreenSize();
     const platform::Rect rect = m_window->windowRect();
-    const platform::Rect inside = keepInsideScreen(rect, screen.width, screen.height);
+    const platform::Rect inside = keepInsideScreen(rect, platform::primaryScreenRect());
     if (inside.left != rect.left || inside.top != rect.top)
         m_window->moveWindow(inside.left, inside.top, inside.right - inside.left,
                              inside.bottom - inside.top);
@@ -395,8 +393,7 @@ void CTumboDlg::OnExitPet()
 
 PlacementContext CTumboDlg::placementContext()
 {
-    const platform::Size size = platform::primaryScreenSize();
-    return {{size.width, size.height}, m_nPosX, m_nPosY};
+    return {platform::primaryScreenRect(), m_nPosX, m_nPosY};
 }
 
 void CTumboDlg::moveWindow(int x, int y, int width, int height)

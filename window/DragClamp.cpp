@@ -1,33 +1,33 @@
 #include "DragClamp.h"
 
 platform::Rect dragWindowRect(const platform::Rect &window, platform::Point cursor,
-                              platform::Point anchor, int screenWidth, int screenHeight)
+                              platform::Point anchor, const platform::Rect &screen)
 {
     const int width = window.right - window.left;
     const int height = window.bottom - window.top;
     const int dx = cursor.x - anchor.x;
     const int dy = cursor.y - anchor.y;
     platform::Rect moved{window.left + dx, window.top + dy, window.right + dx, window.bottom + dy};
-    if (moved.left < 0) {
-        moved.left = 0;
-        moved.right = width;
+    if (moved.left < screen.left) {
+        moved.left = screen.left;
+        moved.right = screen.left + width;
     }
-    if (moved.top < 0) {
-        moved.top = 0;
-        moved.bottom = height;
+    if (moved.top < screen.top) {
+        moved.top = screen.top;
+        moved.bottom = screen.top + height;
     }
-    if (moved.right > screenWidth) {
-        moved.right = screenWidth;
-        moved.left = screenWidth - width;
+    if (moved.right > screen.right) {
+        moved.right = screen.right;
+        moved.left = screen.right - width;
     }
-    if (moved.bottom > screenHeight) {
-        moved.bottom = screenHeight;
-        moved.top = screenHeight - height;
+    if (moved.bottom > screen.bottom) {
+        moved.bottom = screen.bottom;
+        moved.top = screen.bottom - height;
     }
     return moved;
 }
 
-platform::Rect keepInsideScreen(const platform::Rect &window, int screenWidth, int screenHeight)
+platform::Rect keepInsideScreen(const platform::Rect &window, const platform::Rect &screen)
 {
-    return dragWindowRect(window, {0, 0}, {0, 0}, screenWidth, screenHeight);
+    return dragWindowRect(window, {0, 0}, {0, 0}, screen);
 }

@@ -4,12 +4,13 @@
 #include "platform/Region.h"
 
 // Where a dragged window goes: moved by the cursor's offset from the grab point, then held
-// inside the primary screen with its size kept. Left and top are held at 0 first; the right and
-// bottom edges are held at the screen's after them and win, so a window larger than the screen
-// ends flush with its right or bottom edge.
+// inside the primary screen, `screen` (its rectangle on the desktop), with its size kept. Left and
+// top are held at the screen's left and top edges first; the right and bottom edges are held at
+// the screen's after them and win, so a window larger than the screen ends flush with its right
+// or bottom edge.
 platform::Rect dragWindowRect(const platform::Rect &window, platform::Point cursor,
-                              platform::Point anchor, int screenWidth, int screenHeight);
+                              platform::Point anchor, const platform::Rect &screen);
 
 // Where a window goes when the primary screen changes under it: the drag's clamp without a move,
 // so a window inside the screen stays where it is and one outside comes back flush with the edge.
-platform::Rect keepInsideScreen(const platform::Rect &window, int screenWidth, int screenHeight);
+platform::Rect keepInsideScreen(const platform::Rect &window, const platform::Rect &screen);

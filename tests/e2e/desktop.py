@@ -30,14 +30,13 @@ def wait_until(condition, timeout=10.0, interval=0.05, what="condition"):
 class Desktop:
     """One X server with a window manager and a panel, torn down by PID when the test ends."""
 
-    def __init__(self, with_panel=True, depth=24, server_args=(), window_manager=True):
+    def __init__(self, with_panel=True, screen=SCREEN, depth=24, window_manager=True):
         self.processes = []
         self.home = tempfile.mkdtemp(prefix="tumbo-e2e-home-")
         read_fd, write_fd = os.pipe()
         xvfb = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-             f"{SCREEN[0]}x{SCREEN[1]}x{depth}", "-nolisten", "tcp", "-noreset",
-             *server_args],
+             f"{screen[0]}x{screen[1]}x{depth}", "-nolisten", "tcp", "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
             start_new_session=True)
         os.close(write_fd)

@@ -1,5 +1,6 @@
 """The mascot as a desktop program: every workspace, the user's language, screens that change,
-and the start from its desktop entry into its own folder."""
+a primary monitor that is not the leftmost, and the start from its desktop entry into its own
+folder."""
 
 import configparser
 import os
@@ -195,6 +196,51 @@ class ScreenChanges(TumboCase):
                 self.assertEqual(self.terminate(), 0)
                 self.tumbo.stderr.close()
                 self.assertEqual(self.read_record(), (*expected, 0))
+
+
+class PrimaryMonitorOnTheRight(TumboCase):
+    """One 3840 x 1080 screen shown as two monitors side by side, the right one primary: the
+    primary screen starts at x = 1920, not at the desktop's origin."""
+
+    screen = (3840, 1080)
+    primary = (1920, 0, 3840, 1080)
+
+    def setUp(self):
+        super().setUp()
+        # The toolkit reads the monitors when the program starts, one screen for each. The '*'
+        # marks the primary monitor, which also takes the server's one output: the toolkit counts
+        # the monitor holding the primary output as primary too, and an output no monitor holds
+        # would be shown as a third monitor as wide as the desktop.
+        self.desktop.x("xrandr", "--setmonitor", "left", "1920/0x1080/0+0+0", "none", check=True)
+        self.desktop.x("xrandr", "--setmonitor", "*right", "1920/0x1080/0+1920+0", "screen",
+                       check=True)
+        monitors = self.desktop.x("xrandr", "--listmonitors")
+        self.assertIn("*right 1920/0x1080/0+1920+0", monitors)
+        self.assertIn("left 1920/0x1080/0+0+0", monitors)
+
+    def test_the_pet_opens_on_the_primary_monitor_and_drags_stay_on_it(self):
+        left, top, right, bottom = self.primary
+        middle = top + (bottom - top) // 2
+        self.gif("pet.gif", 200, 150)
+        self.start()
+        pet = self.pet()
+        # Against the primary monitor's right edge, at half its height.
+        self.wait_geometry(pet, right - 200, middle, 200, 150)
+
+        # To the desktop's left edge, over the other monitor: held at the primary monitor's left
+        # edge.
+        self.drag((right - 100, middle + 75), (0, middle + 75))
+        self.wait_geometry(pet, left, middle, 200, 150)
+        # To the desktop's right edge: held at the primary monitor's right edge.
+        self.drag((left + 100, middle + 75), (self.screen[0] - 1, middle + 75))
+        self.wait_geometry(pet, right - 200, middle, 200, 150)
+        self.assertEqual(self.terminate(), 0)
+        self.assertEqual(self.read_record(), (right - 200, middle, 0))
+
+    def test_a_position_saved_on_the_other_monitor_is_kept(self):
+        self.start_at(300, 200)
+        self.assertEqual(self.terminate(), 0)
+        self.assertEqual(self.read_record(), (300, 200, 0))
 
 
 class StartedFromTheMenu(TumboCase):

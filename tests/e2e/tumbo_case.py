@@ -9,7 +9,7 @@ import tempfile
 import time
 import unittest
 
-from desktop import TUMBO, Desktop, Window, figure, wait_until, write_gif
+from desktop import SCREEN, TUMBO, Desktop, Window, figure, wait_until, write_gif
 
 KEY = (255, 0, 255)
 BODY = (40, 160, 60)
@@ -17,10 +17,10 @@ BODY = (40, 160, 60)
 
 class TumboCase(unittest.TestCase):
     with_panel = True
-    server_args = ()
+    screen = SCREEN
 
     def setUp(self):
-        self.desktop = Desktop(with_panel=self.with_panel, server_args=self.server_args)
+        self.desktop = Desktop(with_panel=self.with_panel, screen=self.screen)
         self.addCleanup(self.desktop.close)
         self.dir = tempfile.mkdtemp(prefix="tumbo-e2e-")
         self.addCleanup(shutil.rmtree, self.dir, True)

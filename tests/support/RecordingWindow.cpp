@@ -8,7 +8,7 @@
 #include <iterator>
 #include <mutex>
 
-RecordingWindow::RecordingWindow(ScreenSize screen, int probeX, int probeY)
+RecordingWindow::RecordingWindow(platform::Rect screen, int probeX, int probeY)
     : m_screen(screen)
     , m_probeX(probeX)
     , m_probeY(probeY)

@@ -36,7 +36,8 @@ public:
         image::ImageStatus status = image::ImageStatus::Ok; // Failed
     };
 
-    explicit RecordingWindow(ScreenSize screen = {1920, 1080}, int probeX = 1, int probeY = 0);
+    explicit RecordingWindow(platform::Rect screen = {0, 0, 1920, 1080}, int probeX = 1,
+                             int probeY = 0);
 
     // The saved position the next placementContext() gives; a move stores its own there, as the
     // pet window does.
@@ -77,7 +78,7 @@ private:
     Call &recordWithFlag(Kind kind, int readyFlag);
     void recordFrame(const FrameHandOff &frame, int readyFlag);
 
-    ScreenSize m_screen;
+    platform::Rect m_screen;
     int m_probeX;
     int m_probeY;
     std::int32_t m_posX = -1;
