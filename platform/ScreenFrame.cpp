@@ -56,7 +56,8 @@ const QImage &ScreenFrame::composed()
     // The buffer of the last frame is reused when nothing else holds it.
     if (m_composed.size() != source.size() || m_composed.format() != format)
         m_composed = QImage(source.size(), format);
-    const QRegion shown = m_outline ? m_outline->intersected(source.rect()) : QRegion(source.rect());
+    const QRegion shown =
+        m_outline ? m_outline->intersected(source.rect()) : QRegion(source.rect());
     if (shown != QRegion(source.rect()))
         m_composed.fill(m_cutout == Cutout::Transparent ? 0u : m_background);
     for (const QRect &span : shown) {

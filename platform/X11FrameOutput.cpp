@@ -69,8 +69,8 @@ std::unique_ptr<FrameOutput> FrameOutput::open(QWindow *window)
     // Without graphics exposures, a copy from a kept frame makes the server send nothing back:
     // with them, every copy answers with an event that nobody here would read.
     const std::uint32_t noExposures = 0;
-    xcb_create_gc(connection->conn, connection->gc, connection->window,
-                  XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    xcb_create_gc(connection->conn, connection->gc, connection->window, XCB_GC_GRAPHICS_EXPOSURES,
+                  &noExposures);
     xcb_flush(connection->conn);
     return std::unique_ptr<FrameOutput>(new FrameOutput(std::move(connection)));
 }
@@ -279,21 +279,19 @@ std::uint8_t frameDepth(xcb_connection_t *conn, xcb_window_t window)
         thirtyTwoBits |= format.data->depth == depth && format.data->bits_per_pixel == 32;
     // The toolkit's own pixel, 0xAARRGGBB in a 32-bit word, is the server's on this machine only
     // when the server's byte order is the machine's.
-    const bool sameOrder = setup->image_byte_order == (Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-                                                           ? XCB_IMAGE_ORDER_LSB_FIRST
-                                                           : XCB_IMAGE_ORDER_MSB_FIRST);
+    const bool sameOrder =
+        setup->image_byte_order ==
+        (Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? XCB_IMAGE_ORDER_LSB_FIRST : XCB_IMAGE_ORDER_MSB_FIRST);
     if (!thirtyTwoBits || !sameOrder)
         return 0;
-    for (auto screen = xcb_setup_roots_iterator(setup); screen.rem != 0;
-         xcb_screen_next(&screen)) {
+    for (auto screen = xcb_setup_roots_iterator(setup); screen.rem != 0; xcb_screen_next(&screen)) {
         for (auto d = xcb_screen_allowed_depths_iterator(screen.data); d.rem != 0;
              xcb_depth_next(&d)) {
-            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem != 0;
-                 xcb_visualtype_next(&v)) {
+            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem != 0; xcb_visualtype_next(&v)) {
                 if (v.data->visual_id == visual)
                     return v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR &&
-                                   v.data->red_mask == 0xFF0000u &&
-                                   v.data->green_mask == 0xFF00u && v.data->blue_mask == 0xFFu
+                                   v.data->red_mask == 0xFF0000u && v.data->green_mask == 0xFF00u &&
+                                   v.data->blue_mask == 0xFFu
                                ? depth
                                : 0;
             }
@@ -308,8 +306,8 @@ bool takesFrame(const QImage &frame, std::uint8_t depth)
            (depth == 32 && frame.format() == QImage::Format_ARGB32_Premultiplied);
 }
 
-bool putArea(xcb_connection_t *conn, xcb_drawable_t drawable, xcb_gcontext_t gc,
-             std::uint8_t depth, const QImage &frame, const QRect &area)
+bool putArea(xcb_connection_t *conn, xcb_drawable_t drawable, xcb_gcontext_t gc, std::uint8_t depth,
+             const QImage &frame, const QRect &area)
 {
     const QRect part = area & frame.rect();
     if (!takesFrame(frame, depth))
@@ -323,8 +321,8 @@ bool putArea(xcb_connection_t *conn, xcb_drawable_t drawable, xcb_gcontext_t gc,
         return false;
     const int rowsPerStrip = static_cast<int>(std::min<std::size_t>(stripBytes / rowBytes, 65535));
     // Rows that are whole go as they lie in the frame; a part of each row is gathered first.
-    const bool wholeRows = part.width() == frame.width() &&
-                           static_cast<std::size_t>(frame.bytesPerLine()) == rowBytes;
+    const bool wholeRows =
+        part.width() == frame.width() && static_cast<std::size_t>(frame.bytesPerLine()) == rowBytes;
     std::vector<std::uint8_t> strip;
     const auto offset = static_cast<std::size_t>(part.left()) * 4u;
     for (int y = part.top(); y <= part.bottom(); y += rowsPerStrip) {

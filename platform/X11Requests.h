@@ -37,7 +37,7 @@ bool takesFrame(const QImage &frame, std::uint8_t depth);
 // strips of at most a quarter of the longest request, so none is refused whatever the server's
 // limit. False, sending nothing, when the frame is not in the drawable's form or one row alone is
 // longer than that.
-bool putArea(xcb_connection_t *conn, xcb_drawable_t drawable, xcb_gcontext_t gc,
-             std::uint8_t depth, const QImage &frame, const QRect &area);
+bool putArea(xcb_connection_t *conn, xcb_drawable_t drawable, xcb_gcontext_t gc, std::uint8_t depth,
+             const QImage &frame, const QRect &area);
 
 } // namespace platform::x11::requests

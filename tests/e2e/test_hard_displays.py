@@ -78,7 +78,8 @@ class LostFrameConnection(TwoFrames):
         self.desktop.x("xkill", "-id", hex(ours[0] + 1), check=True)
         time.sleep(0.5)
 
-        self.assertEqual(self.colours_at(400, 400), {RED, BLUE})
+        self.assertEqual(self.colours_at(400, 400), {RED, BLUE}, self.stderr_lines()
+                         if self.tumbo.poll() is not None else "still running")
         # The outline still follows the frames: the disc's corner and the square's are cut.
         self.assertEqual(self.colours_at(305, 305, shots=3), {(0x33, 0x66, 0x99)})
         self.assertIn(pet.shape_area(), (
