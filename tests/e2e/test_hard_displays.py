@@ -2,7 +2,6 @@
 server without the SHAPE extension, and a display of too few colours."""
 
 import os
-import random
 import re
 import subprocess
 import time
@@ -37,14 +36,13 @@ class TwoFrames(TumboCase):
         self.wait_geometry(pet, 300, 300, 200, 200)
         return pet
 
-    def colours_at(self, x, y, shots=10):
-        """The colours of one pixel over a few screenshots at uneven times, so that none keeps
-        step with the frames."""
+    def colours_at(self, x, y, seconds=1.5):
+        """The colours one pixel of the screen takes over some frames, read every 10 ms."""
         seen = set()
-        path = os.path.join(self.dir, "shot.png")
-        for _ in range(shots):
-            seen.add(self.desktop.pixel(self.desktop.screenshot(path), x, y))
-            time.sleep(random.uniform(0.0, 0.25))
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            seen.add(self.desktop.xlib.screen_pixel(x, y))
+            time.sleep(0.01)
         return seen
 
     def stderr_lines(self):
@@ -52,28 +50,29 @@ class TwoFrames(TumboCase):
 
 
 def x_clients(desktop):
-    """The X server's clients as (resource base, pid or None, windows), read with xrestop."""
+    """The X server's clients, read with xrestop: (resource base, pid or None, windows, GCs,
+    pixmaps) each."""
     clients = []
     for block in re.split(r"\n(?=\d+ - )", desktop.x("xrestop", "-b", "-m", "1")):
         base = re.search(r"res_base\s*:\s*(0x[0-9a-f]+|0)", block)
         if not base:
             continue
         pid = re.search(r"PID:\s*(\d+)", block)
-        windows = re.search(r"windows\s*:\s*(\d+)", block)
+        count = lambda name: int(re.search(name + r"\s*:\s*(\d+)", block).group(1))  # noqa: E731
         clients.append((int(base.group(1), 16), int(pid.group(1)) if pid else None,
-                        int(windows.group(1)) if windows else 0))
+                        count("windows"), count("GCs"), count("pixmaps")))
     return clients
 
 
 class LostFrameConnection(TwoFrames):
     def test_frames_keep_changing_after_the_frame_connection_is_killed(self):
-        before = {base for base, _, _ in x_clients(self.desktop)}
         pet = self.start_two_frames()
         self.assertEqual(self.colours_at(400, 400), {RED, BLUE})
-        # The program's second connection holds a graphics context and kept frames but no
-        # window; killing its first resource, the graphics context, closes it as xkill does.
-        ours = [base for base, pid, windows in x_clients(self.desktop)
-                if base not in before and pid != self.tumbo.pid and windows == 0]
+        # The program's second connection holds a graphics context and the two kept frames but
+        # no window, as no other client here does; killing its first resource, the graphics
+        # context, closes it as xkill does.
+        ours = [base for base, pid, windows, gcs, pixmaps in x_clients(self.desktop)
+                if pid != self.tumbo.pid and windows == 0 and gcs == 1 and pixmaps == 2]
         self.assertEqual(len(ours), 1, x_clients(self.desktop))
         self.desktop.x("xkill", "-id", hex(ours[0] + 1), check=True)
         time.sleep(0.5)
@@ -81,7 +80,7 @@ class LostFrameConnection(TwoFrames):
         self.assertEqual(self.colours_at(400, 400), {RED, BLUE}, self.stderr_lines()
                          if self.tumbo.poll() is not None else "still running")
         # The outline still follows the frames: the disc's corner and the square's are cut.
-        self.assertEqual(self.colours_at(305, 305, shots=3), {(0x33, 0x66, 0x99)})
+        self.assertEqual(self.colours_at(305, 305, seconds=0.5), {(0x33, 0x66, 0x99)})
         self.assertIn(pet.shape_area(), (
             sum(1 for y in range(200) for x in range(200) if not disc(x, y)),
             sum(1 for y in range(200) for x in range(200) if not square(x, y))))
@@ -100,7 +99,7 @@ class NoShapeExtension(TwoFrames):
         self.start_two_frames(dict(self.desktop.env, DISPLAY=proxy.display))
         self.assertEqual(self.colours_at(400, 400), {RED, BLUE})
         # The key colour never shows: what the outline would cut is the background.
-        self.assertEqual(self.colours_at(305, 305, shots=3), {BACKGROUND})
+        self.assertEqual(self.colours_at(305, 305, seconds=0.5), {BACKGROUND})
         self.assertEqual(self.terminate(), 0)
         lines = self.stderr_lines()
         self.assertEqual(len(lines), 1, lines)

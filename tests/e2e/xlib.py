@@ -44,7 +44,15 @@ _x11.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
 _x11.XPending.argtypes = [ctypes.c_void_p]
 _x11.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(XEvent)]
 _x11.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+_x11.XGetImage.restype = ctypes.c_void_p
+_x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                           ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+_x11.XGetPixel.restype = ctypes.c_ulong
+_x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+_x11.XDestroyImage.argtypes = [ctypes.c_void_p]
 SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
+Z_PIXMAP = 2
+ALL_PLANES = 0xFFFFFFFF
 CLIENT_MESSAGE = 33
 
 
@@ -66,6 +74,17 @@ class Display:
         if rects:
             _x11.XFree(rects)
         return result
+
+    def screen_pixel(self, x, y):
+        """The pixel on screen at (x, y) as (red, green, blue), read at once: fast enough to
+        follow frames as they change."""
+        image = _x11.XGetImage(self.handle, _x11.XDefaultRootWindow(self.handle), x, y, 1, 1,
+                               ALL_PLANES, Z_PIXMAP)
+        if not image:
+            raise RuntimeError("cannot read the screen")
+        value = _x11.XGetPixel(image, 0, 0)
+        _x11.XDestroyImage(image)
+        return (value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF
 
     def selection_owner(self, name):
         return _x11.XGetSelectionOwner(self.handle, _x11.XInternAtom(self.handle, name.encode(), 0))
