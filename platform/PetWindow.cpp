@@ -68,7 +68,7 @@ struct HeldFrame {
     std::optional<QRegion> pendingShape;
     // Whether the window shows, for threads other than the UI thread.
     bool shown = false;
-    // The part of the window on the screen, in the window's coordinates: nothing else is drawn,
+    // The part of the window on the screen, in the window's device pixels: nothing else is drawn,
     // as the server would throw it away, and a large picture would hold up the exit meanwhile.
     QRect onScreen;
     // The window's own connection for pixels and outline, from its first show; none off X11, or
@@ -77,7 +77,7 @@ struct HeldFrame {
     // Called once the output has failed and been let go of, with why; any thread, under the lock.
     std::function<void(const std::string &)> outputLost;
 
-    // Draws what `area` spans of the held frame on the output. Under the lock.
+    // Draws what `area`, in device pixels, spans of the held frame on the output. Under the lock.
     bool drawOnOutput(const QRect &area)
     {
         const bool drawn =
@@ -118,14 +118,16 @@ public:
         const QImage &frame = m_held.frame.composed();
         if (frame.isNull())
             return;
-        const QRect rows = m_area & frame.rect();
-        if (QImage *store = copyableBackingStore(m_widget); store && store->rect().contains(rows)) {
+        const qreal ratio = frame.devicePixelRatio();
+        const QRect rows = m_area & QRect(QPoint(0, 0), frame.deviceIndependentSize().toSize());
+        QImage *store = ratio == 1.0 ? copyableBackingStore(m_widget) : nullptr;
+        if (store != nullptr && store->rect().contains(rows)) {
             const auto bytes = static_cast<std::size_t>(rows.width()) * 4u;
             const auto offset = static_cast<std::ptrdiff_t>(rows.left()) * 4;
             for (int y = rows.top(); y <= rows.bottom(); ++y)
                 std::memcpy(store->scanLine(y) + offset, frame.constScanLine(y) + offset, bytes);
         } else {
-            QPainter(&m_widget).drawImage(rows.topLeft(), frame, rows);
+            QPainter(&m_widget).drawImage(QRectF(rows), frame, QRectF(toDevicePixels(rows, ratio)));
         }
         m_drawn = rows;
     }
@@ -272,7 +274,7 @@ public:
             return false;
         if (shape != nullptr) {
             if (m_shapes == Shapes::Outline && m_held.shown)
-                m_held.output->setShape(*shape);
+                m_held.output->setShape(toDevicePixels(*shape, m_held.frame.ratio()));
             else if (m_shapes == Shapes::Outline)
                 m_held.pendingShape = *shape;
             m_held.frame.setOutline(*shape);
@@ -307,6 +309,7 @@ public:
     {
         create();
         m_depth = x11::frameDepth(windowHandle());
+        noteOnScreen();
         {
             const std::lock_guard lock(m_held.lock);
             m_held.frame.setCutout(m_depth == 32 ? Cutout::Transparent : Cutout::Background);
@@ -372,7 +375,7 @@ public:
                     update();
                     return;
                 }
-                OutputPainter painter(m_held, rect());
+                OutputPainter painter(m_held, deviceRect());
                 m_events.OnPaint(painter);
                 painter.fillRest();
             },
@@ -483,7 +486,7 @@ private:
         if (!area.last)
             return true;
         noteOnScreen();
-        const QRect exposed = std::exchange(m_exposed, QRect()) & rect();
+        const QRect exposed = std::exchange(m_exposed, QRect()) & deviceRect();
         OutputPainter painter(m_held, exposed);
         m_events.OnPaint(painter);
         painter.fillRest();
@@ -515,23 +518,35 @@ private:
         return m_held.outputWorks();
     }
 
-    // The part of the window on the screens, for the threads that draw it.
+    // The window in its device pixels, which the X server counts in.
+    QRect deviceRect() const { return toDevicePixels(rect(), devicePixelRatioF()); }
+
+    // The part of the window on the screens and the scale it is drawn at, for the threads that
+    // draw it.
     void noteOnScreen()
     {
         const QScreen *screen = QGuiApplication::primaryScreen();
         const QRect desktop = screen != nullptr ? screen->virtualGeometry() : QRect();
-        const QRect visible = rect() & desktop.translated(-pos());
+        const qreal ratio = devicePixelRatioF();
+        const QRect visible = toDevicePixels(rect() & desktop.translated(-pos()), ratio);
         const std::lock_guard lock(m_held.lock);
+        if (ratio != m_held.frame.ratio()) {
+            // The frames the server keeps are of the old size.
+            m_held.frame.setRatio(ratio);
+            if (m_held.outputWorks())
+                m_held.output->forgetFrames();
+        }
         m_held.onScreen = visible;
     }
 
-    // Under the frame's lock. Off X11 (the tests' offscreen platform) the toolkit's mask does the
-    // same job.
+    // Under the frame's lock; `shape` in logical pixels. Off X11 (the tests' offscreen platform)
+    // the toolkit's mask does the same job.
     void applyShape(const QRegion &shape)
     {
+        const QRegion device = toDevicePixels(shape, m_held.frame.ratio());
         if (m_held.outputWorks())
-            m_held.output->setShape(shape);
-        else if (!x11::setShape(windowHandle(), shape))
+            m_held.output->setShape(device);
+        else if (!x11::setShape(windowHandle(), device))
             setMask(shape);
     }
 

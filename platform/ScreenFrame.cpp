@@ -1,5 +1,9 @@
 #include "ScreenFrame.h"
 
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
 namespace platform {
 namespace {
 
@@ -15,7 +19,90 @@ std::uint32_t byteMul(std::uint32_t x, std::uint32_t a)
     return x | t;
 }
 
+// For each device pixel along a side of `logical` pixels, the logical pixel it shows.
+std::vector<int> logicalPixelOf(int logical, qreal ratio)
+{
+    std::vector<int> map(static_cast<std::size_t>(toDevicePixels(logical, ratio)));
+    for (int l = 0; l < logical; ++l)
+        std::fill(map.begin() + toDevicePixels(l, ratio),
+                  map.begin() + toDevicePixels(l + 1, ratio), l);
+    return map;
+}
+
+// `image` enlarged to `ratio` device pixels a logical pixel, each device pixel a copy of the
+// logical one it lies in: a mascot's pixels stay sharp, and the outline cuts the same pixels.
+void scaleInto(const QImage &image, qreal ratio, QImage &scaled)
+{
+    const QSize size(toDevicePixels(image.width(), ratio), toDevicePixels(image.height(), ratio));
+    if (scaled.size() != size || scaled.format() != image.format())
+        scaled = QImage(size, image.format());
+    const std::vector<int> columns = logicalPixelOf(image.width(), ratio);
+    const std::vector<int> rows = logicalPixelOf(image.height(), ratio);
+    const auto rowBytes = static_cast<std::size_t>(size.width()) * 4u;
+    for (int y = 0; y < size.height(); ++y) {
+        auto *out = reinterpret_cast<std::uint32_t *>(scaled.scanLine(y));
+        const auto row = rows[static_cast<std::size_t>(y)];
+        if (y > 0 && rows[static_cast<std::size_t>(y) - 1] == row) {
+            std::memcpy(out, scaled.constScanLine(y - 1), rowBytes);
+            continue;
+        }
+        const auto *in = reinterpret_cast<const std::uint32_t *>(image.constScanLine(row));
+        for (std::size_t x = 0; x < columns.size(); ++x)
+            out[x] = in[columns[x]];
+    }
+    scaled.setDevicePixelRatio(ratio);
+}
+
 } // namespace
+
+int toDevicePixels(int logical, qreal ratio)
+{
+    return ratio == 1.0 ? logical : qRound(logical * ratio);
+}
+
+QRect toDevicePixels(const QRect &logical, qreal ratio)
+{
+    if (ratio == 1.0 || logical.isEmpty())
+        return logical;
+    const int left = toDevicePixels(logical.left(), ratio);
+    const int top = toDevicePixels(logical.top(), ratio);
+    return {left, top, toDevicePixels(logical.left() + logical.width(), ratio) - left,
+            toDevicePixels(logical.top() + logical.height(), ratio) - top};
+}
+
+QRegion toDevicePixels(const QRegion &logical, qreal ratio)
+{
+    if (ratio == 1.0)
+        return logical;
+    if (ratio < 1.0) {
+        // Neighbouring rows may fall on one device row: the rectangles are merged one by one.
+        QRegion device;
+        for (const QRect &r : logical)
+            device += toDevicePixels(r, ratio);
+        return device;
+    }
+    // Each rectangle keeps its place in the bands, so the result is banded as the source is.
+    std::vector<QRect> rects;
+    rects.reserve(static_cast<std::size_t>(logical.rectCount()));
+    for (const QRect &r : logical)
+        rects.push_back(toDevicePixels(r, ratio));
+    QRegion device;
+    device.setRects(rects.data(), static_cast<int>(rects.size()));
+    return device;
+}
+
+void ScreenFrame::setRatio(qreal ratio)
+{
+    if (ratio == m_ratio)
+        return;
+    m_ratio = ratio;
+    m_composedKey = 0;
+}
+
+QSize ScreenFrame::size() const
+{
+    return {toDevicePixels(m_source.width(), m_ratio), toDevicePixels(m_source.height(), m_ratio)};
+}
 
 void ScreenFrame::setCutout(Cutout cutout)
 {
@@ -40,13 +127,15 @@ void ScreenFrame::clear()
 {
     m_source = QImage();
     m_composed = QImage();
+    m_scaled = QImage();
     m_composedKey = 0;
 }
 
 const QImage &ScreenFrame::composed()
 {
+    const QImage &result = m_ratio == 1.0 ? m_composed : m_scaled;
     if (m_source.isNull() || m_source.cacheKey() == m_composedKey)
-        return m_composed;
+        return result;
     const QImage source = m_source.format() == QImage::Format_ARGB32_Premultiplied
                               ? m_source
                               : m_source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
@@ -77,8 +166,10 @@ const QImage &ScreenFrame::composed()
             }
         }
     }
+    if (m_ratio != 1.0)
+        scaleInto(m_composed, m_ratio, m_scaled);
     m_composedKey = m_source.cacheKey();
-    return m_composed;
+    return result;
 }
 
 } // namespace platform

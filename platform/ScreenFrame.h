@@ -13,8 +13,16 @@ namespace platform {
 // whatever its outline.
 enum class Cutout { Background, Transparent };
 
+// The device pixels of a window that has `ratio` of them to each of its logical pixels: a logical
+// edge at x lies at qRound(x * ratio), as the toolkit places and sizes the window itself, so the
+// window, its outline and its pixels agree at any ratio.
+int toDevicePixels(int logical, qreal ratio);
+QRect toDevicePixels(const QRect &logical, qreal ratio);
+QRegion toDevicePixels(const QRegion &logical, qreal ratio);
+
 // A frame as the window shows it: composed once over the window's background into opaque
-// pixels, so that every paint after that is a plain copy of rows.
+// pixels, so that every paint after that is a plain copy of rows. On a scaled screen it is
+// enlarged to the window's device pixels, each logical pixel a block of them.
 class ScreenFrame {
 public:
     explicit ScreenFrame(std::uint32_t backgroundRgb, Cutout cutout = Cutout::Background)
@@ -23,31 +31,38 @@ public:
     {}
 
     void setCutout(Cutout cutout);
+    // The device pixels to a logical pixel of the window, 1 unless the screen is scaled.
+    void setRatio(qreal ratio);
+    qreal ratio() const { return m_ratio; }
     // Takes `frame` (any format; transparent and partly transparent pixels are blended over the
     // background as a painter's source-over would) and composes it when it is first needed. A
     // frame that shares its pixels with the one already composed is not composed again.
     void hold(const QImage &frame);
-    // The pixels of the frames that show: the window's outline. The others are cut out. Until it
-    // is given, every pixel shows.
+    // The pixels of the frames that show, in logical pixels: the window's outline. The others are
+    // cut out. Until it is given, every pixel shows.
     void setOutline(const QRegion &outline);
     void clear();
     bool isEmpty() const { return m_source.isNull(); }
 
-    // The composed frame: Format_RGB32, or Format_ARGB32_Premultiplied with the cut-out pixels
-    // transparent.
+    // The composed frame in device pixels, with the ratio as its own: Format_RGB32, or
+    // Format_ARGB32_Premultiplied with the cut-out pixels transparent.
     const QImage &composed();
     // What names the held frame's pixels: frames with equal keys compose alike. 0 when none.
     qint64 key() const { return m_source.isNull() ? 0 : m_source.cacheKey(); }
-    QSize size() const { return m_source.size(); }
+    // The frame's size in device pixels.
+    QSize size() const;
     // The colour that fills what no frame covers, as the window's pixel.
     std::uint32_t backgroundPixel() const { return m_background; }
 
 private:
     std::uint32_t m_background;
     Cutout m_cutout;
+    qreal m_ratio = 1.0;
     QImage m_source;
     std::optional<QRegion> m_outline;
     QImage m_composed;
+    // The composed frame in device pixels, on a scaled screen.
+    QImage m_scaled;
     qint64 m_composedKey = 0;
 };
 

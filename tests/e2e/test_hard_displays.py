@@ -1,5 +1,5 @@
-"""The pet on displays that do not give it everything: a frame connection that dies under it, a
-server without the SHAPE extension, and a display of too few colours."""
+"""The pet on displays that are not the plain one: a frame connection that dies under it, a
+server without the SHAPE extension, a display of too few colours, and a scaled screen."""
 
 import os
 import re
@@ -105,6 +105,30 @@ class NoShapeExtension(TwoFrames):
         self.assertEqual(len(lines), 1, lines)
         self.assertIn("SHAPE", lines[0])
         self.assertEqual(self.read_record(), (300, 300, 0))
+
+
+class ScaledScreen(TwoFrames):
+    def test_at_twice_the_scale_the_outline_and_the_pixels_cover_the_whole_window(self):
+        write_gif(os.path.join(self.dir, "a.gif"),
+                  [figure(200, 200, KEY, RED, disc), figure(200, 200, KEY, BLUE, square)], 10)
+        # 300, 200 in the program's own units is 600, 400 on the screen.
+        self.write_record(300, 200, 0)
+        self.start(dict(self.desktop.env, QT_SCALE_FACTOR="2"))
+        pet = self.pet()
+        self.wait_geometry(pet, 600, 400, 400, 400)
+        # Each pixel of the picture is a block of 2 x 2: the disc's outline is four times its
+        # area, and the figure's middle and far corner, outside the window's first quarter,
+        # show it.
+        disc_area = sum(1 for y in range(200) for x in range(200) if not disc(x, y))
+        square_area = 100 * 100
+        wait_until(lambda: pet.shape_area() in (4 * disc_area, 4 * square_area),
+                   what="an outline at twice the scale")
+        for x, y in ((800, 600), (860, 660), (700, 500)):
+            self.assertEqual(self.colours_at(x, y), {RED, BLUE}, (x, y))
+        # A corner is cut out at the device scale too.
+        self.assertEqual(self.colours_at(610, 410, seconds=0.5), {(0x33, 0x66, 0x99)})
+        self.assertEqual(self.terminate(), 0)
+        self.assertEqual(self.read_record(), (300, 200, 0))
 
 
 class TooFewColours(unittest.TestCase):

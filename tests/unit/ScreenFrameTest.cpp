@@ -20,6 +20,15 @@ QImage paintedOverBackground(const QImage &frame)
     return window;
 }
 
+// The logical pixel whose device pixels, from its left edge to the next one's, hold `device`.
+int logicalPixelOf(int device, qreal ratio)
+{
+    int logical = 0;
+    while (platform::toDevicePixels(logical + 1, ratio) <= device)
+        ++logical;
+    return logical;
+}
+
 } // namespace
 
 TEST(ScreenFrame, ComposedPixelsEqualThePainterOnesForEveryKindOfPixel)
@@ -63,4 +72,62 @@ TEST(ScreenFrame, AFrameIsComposedOnceAndANewOneReplacesIt)
     EXPECT_EQ(composed.pixel(1, 0), 0xFF000000u | kBackground) << "a frame already taken stays";
     screen.clear();
     EXPECT_TRUE(screen.composed().isNull());
+}
+
+TEST(ScreenFrame, OutsideTheOutlineTheCutOutPixelsAreTransparentOrTheBackground)
+{
+    QImage frame(4, 2, QImage::Format_ARGB32_Premultiplied);
+    frame.fill(0xFF102030u);
+    const QRegion outline(1, 0, 2, 2);
+    for (const auto &[cutout, expected] :
+         {std::pair{platform::Cutout::Transparent, 0u},
+          std::pair{platform::Cutout::Background, 0xFF000000u | kBackground}}) {
+        platform::ScreenFrame screen(kBackground, cutout);
+        screen.hold(frame);
+        screen.setOutline(outline);
+        const QImage &composed = screen.composed();
+        for (int y = 0; y < 2; ++y)
+            for (int x = 0; x < 4; ++x)
+                EXPECT_EQ(composed.pixel(x, y),
+                          outline.contains(QPoint(x, y)) ? 0xFF102030u : expected)
+                    << x << "," << y;
+    }
+}
+
+TEST(ScreenFrame, AtAnyScaleTheOutlineAndThePixelsCutTheSameDevicePixels)
+{
+    // A figure of scattered pixels, its outline made of its pixels' runs as a mask is.
+    std::mt19937 random(3);
+    QImage frame(23, 17, QImage::Format_ARGB32_Premultiplied);
+    QRegion outline;
+    for (int y = 0; y < frame.height(); ++y) {
+        for (int x = 0; x < frame.width(); ++x) {
+            const bool body = random() % 3 != 0;
+            frame.setPixel(x, y, body ? 0xFF000000u | (random() & 0xFFFFFFu) : 0u);
+            if (body)
+                outline += QRect(x, y, 1, 1);
+        }
+    }
+    for (const qreal ratio : {1.0, 2.0, 3.0, 1.5, 1.25, 0.5}) {
+        SCOPED_TRACE(ratio);
+        platform::ScreenFrame screen(kBackground, platform::Cutout::Transparent);
+        screen.setRatio(ratio);
+        screen.hold(frame);
+        screen.setOutline(outline);
+        const QImage &composed = screen.composed();
+        const QRegion device = platform::toDevicePixels(outline, ratio);
+        ASSERT_EQ(composed.size(), screen.size());
+        EXPECT_EQ(composed.size(), QSize(qRound(23 * ratio), qRound(17 * ratio)));
+        EXPECT_EQ(composed.devicePixelRatio(), ratio);
+        for (int y = 0; y < composed.height(); ++y) {
+            for (int x = 0; x < composed.width(); ++x) {
+                const QPoint logical(logicalPixelOf(x, ratio), logicalPixelOf(y, ratio));
+                ASSERT_EQ(device.contains(QPoint(x, y)), composed.pixel(x, y) != 0u)
+                    << x << "," << y;
+                if (composed.pixel(x, y) != 0u) {
+                    ASSERT_EQ(composed.pixel(x, y), frame.pixel(logical)) << x << "," << y;
+                }
+            }
+        }
+    }
 }
