@@ -23,14 +23,17 @@ int main(int argc, char **argv)
         _exit(127);
     }
     close(numberPipe[1]);
-    char number[16] = {};
-    const ssize_t got = read(numberPipe[0], number, sizeof number - 1);
+    // The server writes its display number once it listens, ended by a line feed.
+    std::string number;
+    char c = 0;
+    while (server > 0 && read(numberPipe[0], &c, 1) == 1 && c != '\n')
+        number += c;
     close(numberPipe[0]);
-    if (server < 0 || got <= 0) {
+    if (c != '\n' || number.empty()) {
         std::fputs("cannot start Xvfb\n", stderr);
         return 2;
     }
-    const std::string display = ":" + std::string(number, number + std::string(number).find('\n'));
+    const std::string display = ":" + number;
     setenv("DISPLAY", display.c_str(), 1);
     setenv("QT_QPA_PLATFORM", "xcb", 1);
     int status = 0;
