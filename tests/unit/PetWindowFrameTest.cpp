@@ -1,0 +1,49 @@
+#include "platform/PetWindow.h"
+
+#include <QImage>
+#include <QWidget>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A window whose every paint draws the frame it holds.
+class DrawingEvents final : public platform::PetWindowEvents {
+public:
+    void OnPaint(platform::FramePainter &painter) override { painter.drawHeldFrame(); }
+    void OnTimer(int) override {}
+    void OnLButtonDown(platform::Point) override {}
+    void OnLButtonUp(platform::Point) override {}
+    void OnMouseMove(platform::Point) override {}
+    void OnMouseLeave() override {}
+    void OnLButtonDblClk(platform::Point) override {}
+    void OnRButtonUp(platform::Point) override {}
+    bool PreTranslateMessage(int) override { return false; }
+    void OnCommand(int) override {}
+    void OnClose() override {}
+};
+
+QRgb paintedPixel(const platform::PetWindow &window)
+{
+    return window.widget()->grab().toImage().pixel(4, 3);
+}
+
+TEST(PetWindowFrames, AFrameLetGoOfIsNeverPaintedAgain)
+{
+    DrawingEvents events;
+    platform::PetWindow window(events, 0xFEFEFE);
+    window.moveWindow(0, 0, 8, 6);
+    window.show(platform::Activation::NoActivate);
+    QImage red(8, 6, QImage::Format_ARGB32_Premultiplied);
+    red.fill(0xFFFF0000u);
+
+    window.holdFrame(red);
+    EXPECT_EQ(paintedPixel(window), 0xFFFF0000u);
+    // As between one picture's end and the next one's first frame: a paint erases only.
+    window.releaseFrame();
+    EXPECT_EQ(paintedPixel(window), 0xFFFEFEFEu);
+    window.moveWindow(0, 0, 16, 12);
+    EXPECT_EQ(paintedPixel(window), 0xFFFEFEFEu);
+}
+
+} // namespace
