@@ -274,6 +274,8 @@ def main():
     parser.add_argument("--warm-up", type=float, default=1, help="minutes before the first figure")
     parser.add_argument("--switches", type=int, default=1000)
     args = parser.parse_args()
+    if args.switches < 2:
+        parser.error("--switches needs at least 2: a warm-up and an end")
     runs = {"small": lambda d, w: small_play(d, w, args.minutes, args.warm_up),
             "large": lambda d, w: large_play(d, w, args.minutes, args.warm_up),
             "switches": lambda d, w: switches(d, w, args.switches)}
