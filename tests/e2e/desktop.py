@@ -263,6 +263,14 @@ def stripes(width, key, colour):
     return lambda y, i: line[((y + 7 * i) % 40) * 3:((y + 7 * i) % 40 + width) * 3]
 
 
+def checkerboard(width, key, colour):
+    """Rows of a checkerboard of single pixels, the key colour and `colour` in turn: an outline
+    too fine to cut, of width * height / 2 rectangles."""
+    even = (bytes(key) + bytes(colour)) * (width // 2)
+    odd = (bytes(colour) + bytes(key)) * (width // 2)
+    return lambda y, i: even if y % 2 == 0 else odd
+
+
 def memory_mb(pid, field="VmRSS"):
     """A memory figure of a process from /proc, such as VmRSS (resident) or VmHWM (its peak)."""
     with open(f"/proc/{pid}/status") as status:

@@ -8,7 +8,8 @@ import tempfile
 import time
 import unittest
 
-from desktop import SCREEN, TUMBO, memory_mb, stripes, wait_until, write_rows_gif
+from desktop import (SCREEN, TUMBO, checkerboard, memory_mb, stripes, wait_until,
+                     write_rows_gif)
 from tumbo_case import KEY, TumboCase
 
 BLACK = (0, 0, 0)
@@ -16,12 +17,6 @@ BLACK = (0, 0, 0)
 
 def stripes_of(width):
     return stripes(width, KEY, (40, 160, 60))
-
-
-def checkerboard(width):
-    even = (bytes(KEY) + bytes(BLACK)) * (width // 2)
-    odd = (bytes(BLACK) + bytes(KEY)) * (width // 2)
-    return lambda y, i: even if y % 2 == 0 else odd
 
 
 def peak_rss_mb(pid):
@@ -61,7 +56,8 @@ class OddFiles(TumboCase):
 
     def test_a_checkerboard_too_fine_to_cut_shows_whole_and_the_program_answers(self):
         side = 4000
-        write_rows_gif(os.path.join(self.dir, "a.gif"), side, side, 1, checkerboard(side))
+        write_rows_gif(os.path.join(self.dir, "a.gif"), side, side, 1,
+                       checkerboard(side, KEY, BLACK))
         self.write_record(10, 20, 0)
         self.start()
         pet = self.pet()
