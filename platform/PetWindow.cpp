@@ -74,15 +74,19 @@ struct HeldFrame {
     // The window's own connection for pixels and outline, from its first show; none off X11, or
     // once it has failed.
     std::unique_ptr<x11::FrameOutput> output;
+    // The frame the output last drew whole and where the window then lay on the screen: the same
+    // frame handed in again (a picture of one frame, or a repeat) is on screen already.
+    std::int64_t shownKey = 0;
+    QRect shownArea;
     // Called once the output has failed and been let go of, with why; any thread, under the lock.
     std::function<void(const std::string &)> outputLost;
 
     // Draws what `area`, in device pixels, spans of the held frame on the output. Under the lock.
     bool drawOnOutput(const QRect &area)
     {
-        const bool drawn =
-            output->drawFrame(frame.key(), frame.size(), area & onScreen,
-                              [this]() -> const QImage & { return frame.composed(); });
+        const bool drawn = output->drawFrame(
+            frame.key(), frame.size(), area & onScreen,
+            [this](const QRect &part) -> const QImage & { return frame.composed(part); });
         return outputWorks() && drawn;
     }
     bool drawOnOutput() { return drawOnOutput(QRect(QPoint(0, 0), frame.size())); }
@@ -115,7 +119,7 @@ public:
     void drawHeldFrame() override
     {
         const std::lock_guard lock(m_held.lock);
-        const QImage &frame = m_held.frame.composed();
+        const QImage &frame = m_held.frame.composed(toDevicePixels(m_area, m_held.frame.ratio()));
         if (frame.isNull())
             return;
         const qreal ratio = frame.devicePixelRatio();
@@ -244,6 +248,7 @@ public:
     {
         const std::lock_guard lock(m_held.lock);
         m_held.frame.hold(frame);
+        m_held.shownKey = 0;
         // The UI thread is handed the first frame of each picture; the frames the server keeps
         // of the last picture will not be shown again.
         if (m_held.outputWorks())
@@ -254,7 +259,8 @@ public:
             return;
         // Straight to the window where the X server takes the pixels as they are; the toolkit's
         // paint would cost a round trip to the server and two thread wake-ups more a frame.
-        if (!x11::putFrame(windowHandle(), m_depth, m_held.frame.composed(), m_held.onScreen))
+        if (!x11::putFrame(windowHandle(), m_depth, m_held.frame.composed(m_held.onScreen),
+                           m_held.onScreen))
             update();
     }
 
@@ -263,6 +269,7 @@ public:
     {
         const std::lock_guard lock(m_held.lock);
         m_held.frame.clear();
+        m_held.shownKey = 0;
         if (m_held.outputWorks())
             m_held.output->forgetFrames();
     }
@@ -279,14 +286,23 @@ public:
                 m_held.pendingShape = *shape;
             m_held.frame.setOutline(*shape);
             m_lastShape = *shape;
+        } else if (m_held.shown && frame.cacheKey() == m_held.shownKey &&
+                   m_held.shownArea == m_held.onScreen) {
+            return true;
         }
         m_held.frame.hold(frame);
-        if (m_held.shown && !m_held.drawOnOutput()) {
-            // A failed output gave nothing: the frame goes the toolkit's way, outline and all.
-            if (m_held.output == nullptr)
-                return false;
-            QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+        m_held.shownKey = 0;
+        if (!m_held.shown)
+            return true;
+        if (m_held.drawOnOutput()) {
+            m_held.shownKey = frame.cacheKey();
+            m_held.shownArea = m_held.onScreen;
+            return true;
         }
+        // A failed output gave nothing: the frame goes the toolkit's way, outline and all.
+        if (m_held.output == nullptr)
+            return false;
+        QMetaObject::invokeMethod(this, qOverload<>(&QWidget::update), Qt::QueuedConnection);
         return true;
     }
 
@@ -294,6 +310,7 @@ public:
     {
         const std::lock_guard lock(m_held.lock);
         m_held.frame.setOutline(shape);
+        m_held.shownKey = 0;
         m_lastShape = shape;
         if (m_shapes == Shapes::None)
             return;
@@ -341,6 +358,7 @@ public:
         {
             const std::lock_guard lock(m_held.lock);
             m_held.shown = false;
+            m_held.shownKey = 0;
         }
         hide();
     }

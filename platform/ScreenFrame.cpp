@@ -133,43 +133,93 @@ void ScreenFrame::clear()
 
 const QImage &ScreenFrame::composed()
 {
+    return composed(QRect(QPoint(0, 0), size()));
+}
+
+const QImage &ScreenFrame::composed(const QRect &deviceArea)
+{
     const QImage &result = m_ratio == 1.0 ? m_composed : m_scaled;
-    if (m_source.isNull() || m_source.cacheKey() == m_composedKey)
+    if (m_source.isNull())
         return result;
-    const QImage source = m_source.format() == QImage::Format_ARGB32_Premultiplied
-                              ? m_source
-                              : m_source.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const QImage::Format format = m_cutout == Cutout::Transparent
-                                      ? QImage::Format_ARGB32_Premultiplied
-                                      : QImage::Format_RGB32;
-    // The buffer of the last frame is reused when nothing else holds it.
-    if (m_composed.size() != source.size() || m_composed.format() != format)
-        m_composed = QImage(source.size(), format);
-    const QRegion shown =
-        m_outline ? m_outline->intersected(source.rect()) : QRegion(source.rect());
-    if (shown != QRegion(source.rect()))
-        m_composed.fill(m_cutout == Cutout::Transparent ? 0u : m_background);
-    for (const QRect &span : shown) {
-        const auto left = static_cast<std::size_t>(span.left());
-        const auto right = left + static_cast<std::size_t>(span.width());
-        for (int y = span.top(); y <= span.bottom(); ++y) {
-            const auto *in = reinterpret_cast<const std::uint32_t *>(source.constScanLine(y));
-            auto *out = reinterpret_cast<std::uint32_t *>(m_composed.scanLine(y));
-            for (std::size_t x = left; x < right; ++x) {
-                const std::uint32_t s = in[x];
-                if (s >= 0xFF000000u)
-                    out[x] = s;
-                else if (s == 0)
-                    out[x] = m_background;
-                else
-                    out[x] = 0xFF000000u | (s + byteMul(m_background, 255u - (s >> 24)));
-            }
-        }
+    if (m_source.cacheKey() != m_composedKey) {
+        m_composedKey = m_source.cacheKey();
+        m_composedArea = QRegion();
+        m_palette.clear();
+        const QImage::Format format = m_cutout == Cutout::Transparent
+                                          ? QImage::Format_ARGB32_Premultiplied
+                                          : QImage::Format_RGB32;
+        // The buffer of the last frame is reused when nothing else holds it.
+        if (m_composed.size() != m_source.size() || m_composed.format() != format)
+            m_composed = QImage(m_source.size(), format);
     }
+    // A scaled frame is composed whole, as its enlargement reads every logical pixel.
+    const QRect needed = m_ratio == 1.0 ? deviceArea & m_source.rect() : m_source.rect();
+    const QRegion missing = QRegion(needed).subtracted(m_composedArea);
+    if (missing.isEmpty())
+        return result;
+    const QRect area = missing.boundingRect();
+    composeArea(area);
+    m_composedArea += area;
     if (m_ratio != 1.0)
         scaleInto(m_composed, m_ratio, m_scaled);
-    m_composedKey = m_source.cacheKey();
     return result;
+}
+
+std::uint32_t ScreenFrame::overBackground(std::uint32_t premultiplied) const
+{
+    if (premultiplied >= 0xFF000000u)
+        return premultiplied;
+    if (premultiplied == 0)
+        return m_background;
+    return 0xFF000000u | (premultiplied + byteMul(m_background, 255u - (premultiplied >> 24)));
+}
+
+void ScreenFrame::composeArea(const QRect &area)
+{
+    const auto left = static_cast<std::size_t>(area.left());
+    const auto right = left + static_cast<std::size_t>(area.width());
+    const QRegion shown = m_outline ? m_outline->intersected(area) : QRegion(area);
+    if (shown != QRegion(area)) {
+        const std::uint32_t cut = m_cutout == Cutout::Transparent ? 0u : m_background;
+        for (int y = area.top(); y <= area.bottom(); ++y) {
+            auto *out = reinterpret_cast<std::uint32_t *>(m_composed.scanLine(y));
+            std::fill(out + left, out + right, cut);
+        }
+    }
+    // A palette frame is composed through its few colours, each blended once; any other form
+    // but the painter's own is converted for the area only.
+    const bool indexed = m_source.format() == QImage::Format_Indexed8;
+    if (indexed && m_palette.empty()) {
+        const QList<QRgb> colours = m_source.colorTable();
+        m_palette.assign(256, m_background);
+        for (qsizetype i = 0; i < colours.size() && i < 256; ++i)
+            m_palette[static_cast<std::size_t>(i)] = overBackground(qPremultiply(colours[i]));
+    }
+    QImage converted;
+    QPoint origin(0, 0);
+    if (!indexed && m_source.format() != QImage::Format_ARGB32_Premultiplied) {
+        converted = m_source.copy(area).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        origin = area.topLeft();
+    }
+    for (const QRect &span : shown) {
+        const auto from = static_cast<std::size_t>(span.left());
+        const auto to = from + static_cast<std::size_t>(span.width());
+        for (int y = span.top(); y <= span.bottom(); ++y) {
+            auto *out = reinterpret_cast<std::uint32_t *>(m_composed.scanLine(y));
+            if (indexed) {
+                const uchar *in = m_source.constScanLine(y);
+                for (std::size_t x = from; x < to; ++x)
+                    out[x] = m_palette[in[x]];
+                continue;
+            }
+            const QImage &source = converted.isNull() ? m_source : converted;
+            const auto *in =
+                reinterpret_cast<const std::uint32_t *>(source.constScanLine(y - origin.y()));
+            const auto shift = static_cast<std::size_t>(origin.x());
+            for (std::size_t x = from; x < to; ++x)
+                out[x] = overBackground(in[x - shift]);
+        }
+    }
 }
 
 } // namespace platform

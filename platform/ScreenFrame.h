@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace platform {
 
@@ -47,6 +48,9 @@ public:
     // The composed frame in device pixels, with the ratio as its own: Format_RGB32, or
     // Format_ARGB32_Premultiplied with the cut-out pixels transparent.
     const QImage &composed();
+    // The same where only `deviceArea` need be composed: a frame far larger than the screen is
+    // composed for the part that shows, and the rest when it is asked for.
+    const QImage &composed(const QRect &deviceArea);
     // What names the held frame's pixels: frames with equal keys compose alike. 0 when none.
     qint64 key() const { return m_source.isNull() ? 0 : m_source.cacheKey(); }
     // The frame's size in device pixels.
@@ -55,6 +59,9 @@ public:
     std::uint32_t backgroundPixel() const { return m_background; }
 
 private:
+    std::uint32_t overBackground(std::uint32_t premultiplied) const;
+    void composeArea(const QRect &area);
+
     std::uint32_t m_background;
     Cutout m_cutout;
     qreal m_ratio = 1.0;
@@ -64,6 +71,10 @@ private:
     // The composed frame in device pixels, on a scaled screen.
     QImage m_scaled;
     qint64 m_composedKey = 0;
+    // What of the frame named by m_composedKey is composed.
+    QRegion m_composedArea;
+    // A palette frame's colours composed over the background.
+    std::vector<std::uint32_t> m_palette;
 };
 
 } // namespace platform

@@ -125,7 +125,7 @@ void FrameOutput::setShape(const QRegion &shape)
 }
 
 bool FrameOutput::drawFrame(std::int64_t key, QSize size, const QRect &area,
-                            const std::function<const QImage &()> &composed)
+                            const Composer &composed)
 {
     Connection &c = *m_connection;
     if (c.fault)
@@ -144,12 +144,14 @@ bool FrameOutput::drawFrame(std::int64_t key, QSize size, const QRect &area,
     };
     if (const auto kept = c.keptFrames.find(key); key != 0 && kept != c.keptFrames.end())
         return copy(kept->second);
-    const QImage &frame = composed();
+    const std::size_t bytes =
+        static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height()) * 4u;
+    const bool keep =
+        key != 0 && bytes <= kLargestKeptFrameBytes && c.keptBytes + bytes <= kKeptFrameBytes;
+    const QImage &frame = composed(keep ? QRect(QPoint(0, 0), size) : part);
     if (frame.size() != size || !requests::takesFrame(frame, c.depth))
         return false;
-    const auto bytes = static_cast<std::size_t>(frame.sizeInBytes());
-    if (key != 0 && bytes <= kLargestKeptFrameBytes && c.keptBytes + bytes <= kKeptFrameBytes &&
-        keepFrame(key, frame))
+    if (keep && keepFrame(key, frame))
         return copy(c.keptFrames.at(key));
     if (!requests::putArea(c.conn, c.window, c.gc, c.depth, frame, part))
         return false;

@@ -43,12 +43,13 @@ public:
     void setShape(const QRegion &shape);
     // Draws the part `area` of a frame of `size` placed at the window's top-left corner. `key`
     // names the frame's pixels (0: pixels of their own), and `composed` gives them, in the form
-    // the window's depth takes, when the server does not keep them yet: a frame is sent once and
-    // kept on the server within a budget, so a picture that loops costs a copy on the server a
-    // frame, as oneko's does. False, drawing nothing, when the frame is not in that form or one
-    // of its rows is longer than a request may be, or once the connection has failed.
-    bool drawFrame(std::int64_t key, QSize size, const QRect &area,
-                   const std::function<const QImage &()> &composed);
+    // the window's depth takes, when the server does not keep them yet, composed at least for
+    // the area it is asked for: a frame is sent once and kept on the server within a budget, so
+    // a picture that loops costs a copy on the server a frame, as oneko's does. False, drawing
+    // nothing, when the frame is not in that form or one of its rows is longer than a request
+    // may be, or once the connection has failed.
+    using Composer = std::function<const QImage &(const QRect &area)>;
+    bool drawFrame(std::int64_t key, QSize size, const QRect &area, const Composer &composed);
     // Frees the frames the server keeps; for a new picture, whose frames are all new.
     void forgetFrames();
     // Fills `area` with `pixel`, a pixel of the window's depth.

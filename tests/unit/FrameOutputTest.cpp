@@ -54,7 +54,7 @@ protected:
     bool draw(const QImage &image, const QRect &area)
     {
         return m_output->drawFrame(image.cacheKey(), image.size(), area,
-                                   [&image]() -> const QImage & { return image; });
+                                   [&image](const QRect &) -> const QImage & { return image; });
     }
 
     // The pixel on screen, where the window lies at the screen's origin.
@@ -101,8 +101,9 @@ TEST_F(FrameOutputTest, APartOfAFrameLandsInItsPlaceAndNothingElseIsDrawn)
     for (int y = 0; y < striped.height(); ++y)
         for (int x = 0; x < striped.width(); ++x)
             striped.setPixel(x, y, 0xFF000000u | static_cast<QRgb>(x << 8 | y));
-    ASSERT_TRUE(m_output->drawFrame(0, striped.size(), QRect(50, 20, 100, 30),
-                                    [&striped]() -> const QImage & { return striped; }));
+    ASSERT_TRUE(
+        m_output->drawFrame(0, striped.size(), QRect(50, 20, 100, 30),
+                            [&striped](const QRect &) -> const QImage & { return striped; }));
     m_output->sync();
     const struct {
         int x, y;
