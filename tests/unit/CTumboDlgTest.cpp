@@ -1,5 +1,6 @@
 #include "window/CTumboDlg.h"
 
+#include "RenameWatch.h"
 #include "TempDir.h"
 #include "animation/AnimationWorker.h"
 #include "catalogue/PositionRecord.h"
@@ -12,8 +13,6 @@
 #include <QMouseEvent>
 #include <QTimer>
 
-#include <cstdio>
-#include <fcntl.h>
 #include <functional>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -30,23 +29,6 @@ public:
 
 namespace {
 
-// Told of every file this test program renames into place, right after the rename.
-std::function<void(const std::filesystem::path &target)> s_renamed;
-
-} // namespace
-
-// The record lands in its file by a rename over the old one. This test program takes the C
-// library's rename on its way, so a test sees the dialog as it is at the moment the record lands.
-extern "C" int rename(const char *from, const char *to) noexcept
-{
-    const int result = ::renameat(AT_FDCWD, from, AT_FDCWD, to);
-    if (result == 0 && s_renamed)
-        s_renamed(to);
-    return result;
-}
-
-namespace {
-
 // What the dialog showed at the moment its record landed in the record file.
 struct RecordLanding {
     int count = 0;
@@ -59,9 +41,8 @@ struct RecordLanding {
 class RecordLandingWatch {
 public:
     explicit RecordLandingWatch(const CTumboDlg &dlg)
-    {
-        s_renamed = [this, &dlg](const std::filesystem::path &target) {
-            if (target.filename() != kPositionFileName)
+        : m_renames([this, &dlg](const char *target) {
+            if (std::filesystem::path(target).filename() != kPositionFileName)
                 return;
             ++m_landing.count;
             m_landing.workerRunning = g_hAnimThread.joinable();
@@ -70,16 +51,14 @@ public:
                 m_landing.readyFlag = g_bAnimReady;
             }
             m_landing.trayIcon = CTumboDlgProbe::hasTrayIcon(dlg);
-        };
-    }
-    ~RecordLandingWatch() { s_renamed = nullptr; }
-    RecordLandingWatch(const RecordLandingWatch &) = delete;
-    RecordLandingWatch &operator=(const RecordLandingWatch &) = delete;
+        })
+    {}
 
     const RecordLanding &landing() const { return m_landing; }
 
 private:
     RecordLanding m_landing;
+    RenameWatch m_renames;
 };
 
 // Runs a test inside its own temporary directory, the program's current directory.
