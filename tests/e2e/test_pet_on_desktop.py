@@ -2,6 +2,7 @@
 
 import os
 import signal
+import time
 import unittest
 
 from desktop import ROOT_RGB, SCREEN, Window, wait_until
@@ -37,6 +38,43 @@ class PlacementAndShape(TumboCase):
                 self.wait_geometry(self.pet(), *expected, 200, 150)
                 self.assertEqual(self.terminate(), 0)
                 self.assertEqual(self.read_record(), (expected[0], expected[1], 0))
+
+
+class Repainting(TumboCase):
+    def test_pixels_drawn_over_behind_its_back_come_back_with_the_next_timed_repaint(self):
+        # One frame for ten minutes, so the worker draws nothing while the test runs, and drawing
+        # into the window from another client tells the program nothing (no Expose event): only
+        # the repaint timer can bring the pet's pixels back.
+        self.gif("a.gif", 200, 150, frames=1, delay=60000, cut=lambda x, y: x < 20)
+        self.write_record(800, 400, 0)
+        self.start()
+        pet = self.pet()
+        self.wait_geometry(pet, 800, 400, 200, 150)
+        # The pointer away from the pet, whose hover repaints would help it.
+        self.desktop.move_mouse(5, 300)
+        inside = [(830, 410), (900, 475), (990, 540)]
+
+        def shows_pet():
+            return [self.desktop.xlib.screen_pixel(x, y) for x, y in inside] == [BODY] * 3
+
+        wait_until(shows_pet, what="the pet's pixels")
+
+        def seconds_until_repainted():
+            self.desktop.xlib.fill_rectangle(pet.id, 0, 0, 200, 150, (0, 0, 0))
+            covered = time.monotonic()
+            wait_until(shows_pet, timeout=3, interval=0.005, what="the covered pixels")
+            return time.monotonic() - covered
+
+        # The first cover falls anywhere in the repaint's period. Each later one comes just after
+        # a repaint, so it waits about a whole period for the next: a repaint drawn at once, as an
+        # Expose event's would be, comes back far sooner.
+        first = seconds_until_repainted()
+        later = [seconds_until_repainted() for _ in range(5)]
+        figures = f"first {first:.3f} s, then {', '.join(f'{t:.3f}' for t in later)} s"
+        self.assertLess(first, 0.6, figures)
+        for seconds in later:
+            self.assertGreater(seconds, 0.2, figures)
+            self.assertLess(seconds, 0.6, figures)
 
 
 class Ending(TumboCase):

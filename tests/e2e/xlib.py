@@ -1,5 +1,6 @@
-"""The few Xlib calls the X utilities do not print: a window's shape rectangles, the owner of
-a selection and the requests clients send to the window manager, through ctypes."""
+"""The few Xlib calls the X utilities do not make: a window's shape rectangles, the owner of a
+selection, the requests clients send to the window manager, drawing into another client's window
+and reading a pixel of the screen, through ctypes."""
 
 import ctypes
 import ctypes.util
@@ -55,6 +56,21 @@ Z_PIXMAP = 2
 ALL_PLANES = 0xFFFFFFFF
 CLIENT_MESSAGE = 33
 
+_x11.XCreateGC.restype = ctypes.c_void_p
+_x11.XCreateGC.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_void_p]
+_x11.XFreeGC.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
+_x11.XSetForeground.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_ulong]
+_x11.XFillRectangle.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p, ctypes.c_int,
+                                ctypes.c_int, ctypes.c_uint, ctypes.c_uint]
+_x11.XGetImage.restype = ctypes.c_void_p
+_x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
+                           ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+_x11.XGetPixel.restype = ctypes.c_ulong
+_x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
+_x11.XDestroyImage.argtypes = [ctypes.c_void_p]
+ALL_PLANES = 0xFFFFFFFF
+Z_PIXMAP = 2
+
 
 class Display:
     def __init__(self, name):
@@ -88,6 +104,26 @@ class Display:
 
     def selection_owner(self, name):
         return _x11.XGetSelectionOwner(self.handle, _x11.XInternAtom(self.handle, name.encode(), 0))
+
+    def fill_rectangle(self, window, x, y, width, height, rgb):
+        """Draws into `window` from this connection, as any client may: the owner of the window
+        is not told, since drawing causes no Expose event."""
+        gc = _x11.XCreateGC(self.handle, window, 0, None)
+        _x11.XSetForeground(self.handle, gc, (rgb[0] << 16) | (rgb[1] << 8) | rgb[2])
+        _x11.XFillRectangle(self.handle, window, gc, x, y, width, height)
+        _x11.XFreeGC(self.handle, gc)
+        _x11.XSync(self.handle, 0)
+
+    def screen_pixel(self, x, y):
+        """The (r, g, b) the screen shows at (x, y), read from the root window of a 24-bit
+        screen."""
+        image = _x11.XGetImage(self.handle, _x11.XDefaultRootWindow(self.handle), x, y, 1, 1,
+                               ALL_PLANES, Z_PIXMAP)
+        if not image:
+            raise RuntimeError(f"cannot read the screen at ({x}, {y})")
+        value = _x11.XGetPixel(image, 0, 0)
+        _x11.XDestroyImage(image)
+        return (value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF
 
     def atom(self, name):
         return _x11.XInternAtom(self.handle, name.encode(), 0)

@@ -1,5 +1,6 @@
 #include "window/CTumboDlg.h"
 
+#include "RenameWatch.h"
 #include "TempDir.h"
 #include "animation/AnimationWorker.h"
 #include "catalogue/PositionRecord.h"
@@ -14,16 +15,51 @@
 
 #include <functional>
 #include <gtest/gtest.h>
+#include <mutex>
 #include <ostream>
 #include <unistd.h>
 
-// The slot the dialog plays, for the steps where nothing outside it shows the slot yet.
+// The slot the dialog plays and its tray icon, for the steps where nothing outside it shows them
+// yet.
 class CTumboDlgProbe {
 public:
     static int currentPicture(const CTumboDlg &dlg) { return dlg.m_nCurPicture; }
+    static bool hasTrayIcon(const CTumboDlg &dlg) { return dlg.m_nid.isAdded(); }
 };
 
 namespace {
+
+// What the dialog showed at the moment its record landed in the record file.
+struct RecordLanding {
+    int count = 0;
+    bool workerRunning = false;
+    int readyFlag = -1;
+    bool trayIcon = false;
+};
+
+// Watches the record land while it lives.
+class RecordLandingWatch {
+public:
+    explicit RecordLandingWatch(const CTumboDlg &dlg)
+        : m_renames([this, &dlg](const char *target) {
+            if (std::filesystem::path(target).filename() != kPositionFileName)
+                return;
+            ++m_landing.count;
+            m_landing.workerRunning = g_hAnimThread.joinable();
+            {
+                const std::lock_guard lock(g_csState);
+                m_landing.readyFlag = g_bAnimReady;
+            }
+            m_landing.trayIcon = CTumboDlgProbe::hasTrayIcon(dlg);
+        })
+    {}
+
+    const RecordLanding &landing() const { return m_landing; }
+
+private:
+    RecordLanding m_landing;
+    RenameWatch m_renames;
+};
 
 // Runs a test inside its own temporary directory, the program's current directory.
 class InTempDir : public ::testing::Test {
@@ -400,4 +436,51 @@ TEST_F(PetWindowTest, AGoodPictureStoppedBeforeItsFirstFrameHasNotFailed)
     EXPECT_EQ(dlg.exitStatus(), 0);
     EXPECT_EQ(CTumboDlgProbe::currentPicture(dlg), 0);
     dlg.OnDestroy();
+}
+
+TEST_F(PetWindowTest, TheRecordLandsOnceTheWorkerHasStoppedAndWhileTheTrayIconIsUp)
+{
+    writeGif("a.gif");
+    writeGif("b.gif");
+    struct Case {
+        const char *name;
+        std::function<void(CTumboDlg &)> act;
+        bool trayIconAfter;
+        bool playsAfter;
+    };
+    const Case cases[] = {
+        {"double click",
+         [](CTumboDlg &dlg) {
+             QMouseEvent click = mouseButton(QEvent::MouseButtonDblClick, 20, 20);
+             QApplication::sendEvent(dlg.window().widget(), &click);
+         },
+         true, true},
+        // The exit takes the tray icon away only after the record is safe.
+        {"exit", [](CTumboDlg &dlg) { dlg.OnDestroy(); }, false, false},
+        {"display lost", [](CTumboDlg &dlg) { dlg.OnDisplayLost(); }, true, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CTumboDlg dlg;
+        dlg.Create();
+        ASSERT_TRUE(dlg.OnInitDialog());
+        dlg.ShowAfterInit();
+        // The worker is in its frame loop, handing frames over, when the user acts.
+        ASSERT_TRUE(waitFor([&] {
+            const std::lock_guard lock(g_csState);
+            return dlg.window().isVisible() && g_bAnimReady == 1;
+        }));
+        ASSERT_TRUE(CTumboDlgProbe::hasTrayIcon(dlg));
+
+        RecordLandingWatch watch(dlg);
+        c.act(dlg);
+        const RecordLanding &landing = watch.landing();
+        ASSERT_EQ(landing.count, 1);
+        // No frame or window call of the worker can come after the record: it has ended.
+        EXPECT_FALSE(landing.workerRunning);
+        EXPECT_EQ(landing.readyFlag, 0);
+        EXPECT_TRUE(landing.trayIcon);
+        EXPECT_EQ(CTumboDlgProbe::hasTrayIcon(dlg), c.trayIconAfter);
+        EXPECT_EQ(g_hAnimThread.joinable(), c.playsAfter);
+    }
 }
