@@ -118,16 +118,30 @@ class SessionCases:
                 return box[0] - frame.box[0], box[1] - frame.box[1]
         return None
 
+    @staticmethod
+    def frame_at(image, origin):
+        """The frame a window at `origin` shows, by the colour at its centre, which both
+        figures cover; None for none."""
+        x, y = origin[0] + SIZE // 2, origin[1] + SIZE // 2
+        if not (0 <= x < image.width and 0 <= y < image.height):
+            return None
+        return next((f for f in FRAMES if f.colour == image.pixel(x, y)), None)
+
+    @staticmethod
+    def missing(image, origin, frame):
+        """How many pixels of the frame's figure, for a window at `origin`, are not its
+        colour."""
+        ox, oy = origin
+        return sum(1 for y, first, end in frame.runs for x in range(first, end)
+                   if not (0 <= ox + x < image.width and 0 <= oy + y < image.height) or
+                   image.pixel(ox + x, oy + y) != frame.colour)
+
     def shoot(self):
-        """A screenshot, the window's origin on it and the frame it shows (by the colour at
-        the centre, which both figures cover); None for either not found."""
+        """A screenshot, the window's origin on it and the frame it shows; None for either not
+        found."""
         image = self.session.screenshot()
         origin = self.locate(image)
-        frame = None
-        if origin:
-            centre = image.pixel(origin[0] + SIZE // 2, origin[1] + SIZE // 2)
-            frame = next((f for f in FRAMES if f.colour == centre), None)
-        return Shot(image, origin, frame)
+        return Shot(image, origin, self.frame_at(image, origin) if origin else None)
 
     def watch(self, each=2, timeout=12):
         """Screenshots over two rounds of the animation at least, and until every frame was
@@ -146,26 +160,25 @@ class SessionCases:
         return shots
 
     def come_to_rest(self):
-        """The window's origin on screen and its position in XWayland, once two readings in a
-        row agree."""
+        """The window's position in XWayland, once two readings in a row agree."""
         last = []
 
         def agreed():
-            now = (self.shoot().origin, self.session.x_position("Tumbo"))
-            same = last == [now] and None not in now
+            now = self.session.x_position("Tumbo")
+            same = last == [now] and now is not None
             last[:] = [now]
             return now if same else None
 
         return wait_until(agreed, timeout=10, interval=0.2, what="the window to come to rest")
 
-    def keep(self, shot, what):
-        """Saves a crop of a failing screenshot around the window, when asked to."""
-        if not SHOTS_DIR or not shot.origin:
+    def keep(self, image, origin, what):
+        """Saves a crop of a failing screenshot around a window's place, when asked to."""
+        if not SHOTS_DIR or not origin:
             return None
         os.makedirs(SHOTS_DIR, exist_ok=True)
-        x, y = shot.origin
+        x, y = origin
         path = os.path.join(SHOTS_DIR, f"{self.compositor.name}-{what}.png")
-        shot.image.save_png(path, (x - 20, y - 20, x + SIZE + 20, y + SIZE + 20))
+        image.save_png(path, (x - 20, y - 20, x + SIZE + 20, y + SIZE + 20))
         return path
 
     # The cases.
@@ -205,7 +218,7 @@ class SessionCases:
                 continue
             wrong = self.not_beneath(shot, beneath)
             if wrong:
-                kept = self.keep(shot, f"cut-out-{index}")
+                kept = self.keep(shot.image, shot.origin, f"cut-out-{index}")
                 problems.append(
                     f"shot {index}, {shot.frame.name} at {shot.origin}: " +
                     ", ".join(f"{count} px {place} are {colour}"
@@ -223,11 +236,9 @@ class SessionCases:
         origins = {shot.origin for shot in shots}
         self.assertEqual(len(origins), 1, f"the window moved between screenshots: {origins}")
         for index, shot in enumerate(shots):
-            ox, oy = shot.origin
-            missing = sum(1 for y, first, end in shot.frame.runs for x in range(first, end)
-                          if shot.image.pixel(ox + x, oy + y) != shot.frame.colour)
+            missing = self.missing(shot.image, shot.origin, shot.frame)
             if missing:
-                self.keep(shot, f"figure-{index}")
+                self.keep(shot.image, shot.origin, f"figure-{index}")
             self.assertEqual(missing, 0, f"shot {index}: {missing} px of {shot.frame.name} "
                                          f"at {shot.origin} are not {shot.frame.colour}")
 
@@ -237,16 +248,21 @@ class SessionCases:
             # The program asks to move its window; the compositor may or may not let it.
             centre = (start[0] + SIZE // 2, start[1] + SIZE // 2)
             self.session.drag(centre, (centre[0] + 60, centre[1] + 40))
-        on_screen, x_position = self.come_to_rest()
+        x_position = self.come_to_rest()
+        image = self.session.screenshot()
         self.tumbo.send_signal(signal.SIGTERM)
         self.assertEqual(self.tumbo.wait(timeout=10), 0)
         record = self.read_record()
         self.assertEqual(record, (*x_position, 0),
                          f"record {record}; XWayland has the window at {x_position}, "
-                         f"the screen at {on_screen}")
+                         f"the screen at {self.locate(image)}")
         if self.compositor.x_positions_on_screen:
-            self.assertEqual(record, (*on_screen, 0),
-                             f"record {record}; the screen has the window at {on_screen}")
+            frame = self.frame_at(image, record[:2])
+            if frame is None or self.missing(image, record[:2], frame):
+                kept = self.keep(image, record[:2], "record")
+                self.fail(f"record {record}: the screen shows no whole figure there, the "
+                          f"window is at {self.locate(image)}" +
+                          (f" (kept in {kept})" if kept else ""))
 
 
 class Sway(SessionCases, unittest.TestCase):
