@@ -224,9 +224,10 @@ class SessionCases:
                     ", ".join(f"{count} px {place} are {colour}"
                               for (place, colour), count in wrong.most_common(4)) +
                     (f" (kept in {kept})" if kept else ""))
-        self.assertEqual(problems, [], f"under {self.compositor.name}, pixels cut out around "
-                                       "the figure are not the desktop beneath "
-                                       f"({self.session.beneath.pixel(0, 0)} at its corner)")
+        if problems:
+            self.fail(f"under {self.compositor.name}, pixels cut out around the figure are not "
+                      f"the desktop beneath ({self.session.beneath.pixel(0, 0)} at its corner):\n"
+                      + "\n".join(problems))
 
     def test_the_figure_animates_in_its_own_place(self):
         shots = self.watch()
