@@ -6,7 +6,11 @@ TUMBO_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-l10n-too
 TUMBO_PACKAGE_PACKAGES=(dpkg-dev debhelper fakeroot lintian desktop-file-utils appstream man-db)
 TUMBO_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
     clang-format clang-tidy xvfb xauth openbox tint2 xdotool x11-utils x11-xserver-utils
-    imagemagick gdk-pixbuf-tests fonts-wqy-microhei python3 lxqt-panel xrestop)
+    imagemagick gdk-pixbuf-tests fonts-wqy-microhei python3 lxqt-panel xrestop libxcb-res0
+    # Wayland compositors with XWayland, and what reads their screens.
+    xwayland sway swaybg grim weston kwin-wayland mutter pipewire wireplumber
+    gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base python3-dbus python3-gi
+    dbus-daemon)
 
 # Installs what is missing of the packages given, or says how to when not root.
 tumbo_ensure_packages() {
