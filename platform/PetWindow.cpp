@@ -66,6 +66,10 @@ struct HeldFrame {
     ScreenFrame frame;
     // The shape given while hidden, for the next show.
     std::optional<QRegion> pendingShape;
+    // The outline the server has, in device pixels, and the one it narrows to once the frame
+    // being drawn has cleared what the outline gives up.
+    std::optional<QRegion> sentShape;
+    std::optional<QRegion> narrowTo;
     // Whether the window shows, for threads other than the UI thread.
     bool shown = false;
     // The part of the window on the screen, in the window's device pixels: nothing else is drawn,
@@ -255,13 +259,13 @@ public:
             m_held.output->forgetFrames();
         if (!m_held.shown)
             return;
-        if (m_held.outputWorks() && m_held.drawOnOutput())
-            return;
         // Straight to the window where the X server takes the pixels as they are; the toolkit's
         // paint would cost a round trip to the server and two thread wake-ups more a frame.
-        if (!x11::putFrame(windowHandle(), m_depth, m_held.frame.composed(m_held.onScreen),
+        if (!(m_held.outputWorks() && m_held.drawOnOutput()) &&
+            !x11::putFrame(windowHandle(), m_depth, m_held.frame.composed(m_held.onScreen),
                            m_held.onScreen))
             update();
+        narrowOutline();
     }
 
     // Lets go of the frame held, which will not be shown again.
@@ -281,7 +285,7 @@ public:
             return false;
         if (shape != nullptr) {
             if (m_shapes == Shapes::Outline && m_held.shown)
-                m_held.output->setShape(toDevicePixels(*shape, m_held.frame.ratio()));
+                widenOutline(*shape);
             else if (m_shapes == Shapes::Outline)
                 m_held.pendingShape = *shape;
             m_held.frame.setOutline(*shape);
@@ -294,7 +298,10 @@ public:
         m_held.shownKey = 0;
         if (!m_held.shown)
             return true;
-        if (m_held.drawOnOutput()) {
+        const bool drawn = m_held.drawOnOutput();
+        if (m_held.outputWorks())
+            narrowOutline();
+        if (drawn) {
             m_held.shownKey = frame.cacheKey();
             m_held.shownArea = m_held.onScreen;
             return true;
@@ -319,7 +326,7 @@ public:
             return;
         }
         m_held.pendingShape.reset();
-        applyShape(shape);
+        widenOutline(shape);
     }
 
     void showWith(Activation activation)
@@ -557,15 +564,44 @@ private:
         m_held.onScreen = visible;
     }
 
-    // Under the frame's lock; `shape` in logical pixels. Off X11 (the tests' offscreen platform)
-    // the toolkit's mask does the same job.
+    // Under the frame's lock; `shape` in logical pixels.
     void applyShape(const QRegion &shape)
     {
+        m_held.narrowTo.reset();
+        sendShape(toDevicePixels(shape, m_held.frame.ratio()));
+    }
+
+    // The outline for the frame about to be drawn, under the frame's lock. The X server clips a
+    // window's pixels to its outline, so with transparent cut-out pixels the outline first takes
+    // in the old one too: the new frame's transparent pixels then reach what the new outline
+    // gives up, which a compositor that shows the whole buffer would otherwise show with the old
+    // frame's pixels. narrowOutline() ends it once the frame is drawn.
+    void widenOutline(const QRegion &shape)
+    {
         const QRegion device = toDevicePixels(shape, m_held.frame.ratio());
+        const bool widen = m_held.frame.cutout() == Cutout::Transparent && m_held.sentShape &&
+                           !m_held.sentShape->subtracted(device).isEmpty();
+        m_held.narrowTo.reset();
+        if (widen)
+            m_held.narrowTo = device;
+        sendShape(widen ? device.united(*m_held.sentShape) : device);
+    }
+
+    void narrowOutline()
+    {
+        if (const std::optional<QRegion> device = std::exchange(m_held.narrowTo, std::nullopt))
+            sendShape(*device);
+    }
+
+    // Under the frame's lock; `device` in device pixels. Off X11 (the tests' offscreen platform)
+    // the toolkit's mask does the same job.
+    void sendShape(const QRegion &device)
+    {
+        m_held.sentShape = device;
         if (m_held.outputWorks())
             m_held.output->setShape(device);
         else if (!x11::setShape(windowHandle(), device))
-            setMask(shape);
+            setMask(device);
     }
 
     void reapplyWindowState()
@@ -610,7 +646,12 @@ void PetWindow::moveWindow(int x, int y, int width, int height)
 
 Rect PetWindow::windowRect() const
 {
-    const QRect r = m_widget->geometry();
+    QRect r = m_widget->geometry();
+    // Where the window really is, which a window manager may not have said; on a scaled screen
+    // the toolkit's position, which it keeps in its own units.
+    if (m_widget->isVisible() && m_widget->devicePixelRatioF() == 1.0)
+        if (const std::optional<QPoint> position = x11::windowPosition(m_widget->windowHandle()))
+            r.moveTopLeft(*position);
     return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
 }
 

@@ -32,6 +32,7 @@ public:
     {}
 
     void setCutout(Cutout cutout);
+    Cutout cutout() const { return m_cutout; }
     // The device pixels to a logical pixel of the window, 1 unless the screen is scaled.
     void setRatio(qreal ratio);
     qreal ratio() const { return m_ratio; }

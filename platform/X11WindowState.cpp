@@ -4,6 +4,7 @@
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QPoint>
 #include <QRegion>
 #include <QWindow>
 #include <qguiapplication_platform.h>
@@ -145,6 +146,21 @@ bool putFrame(QWindow *window, std::uint8_t depth, const QImage &frame, const QR
     xcb_free_gc(conn, gc);
     xcb_flush(conn);
     return sent;
+}
+
+std::optional<QPoint> windowPosition(QWindow *window)
+{
+    xcb_connection_t *conn = toolkitConnection();
+    if (conn == nullptr || window == nullptr)
+        return std::nullopt;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    xcb_translate_coordinates_reply_t *reply = xcb_translate_coordinates_reply(
+        conn, xcb_translate_coordinates(conn, id, rootOf(conn, id), 0, 0), nullptr);
+    if (reply == nullptr)
+        return std::nullopt;
+    const QPoint position(reply->dst_x, reply->dst_y);
+    std::free(reply);
+    return position;
 }
 
 bool hasShapeExtension()

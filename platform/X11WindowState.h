@@ -5,6 +5,7 @@
 #include <optional>
 
 class QImage;
+class QPoint;
 class QRect;
 class QRegion;
 class QWindow;
@@ -41,6 +42,11 @@ std::uint8_t frameDepth(QWindow *window);
 // every next paint. Returns false, drawing nothing, off X11 or when the frame is not in the form
 // that `depth`, the window's frameDepth(), takes.
 bool putFrame(QWindow *window, std::uint8_t depth, const QImage &frame, const QRect &area);
+
+// Where the X server has the window's top-left corner, in its pixels; none off X11. A window
+// manager that ignores a move (as sway does for a floating window) sends no notice of it, so the
+// toolkit's own idea of the position may be one the window never reached.
+std::optional<QPoint> windowPosition(QWindow *window);
 
 // Whether the X server can give a window an outline; true off X11, where the toolkit does it.
 bool hasShapeExtension();
