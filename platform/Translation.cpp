@@ -1,5 +1,6 @@
 #include "Translation.h"
 
+#include <cstddef>
 #include <string_view>
 
 namespace platform {
