@@ -3,6 +3,7 @@
 #include "platform/Application.h"
 #include "platform/Translation.h"
 #include "window/CTumboDlg.h"
+#include "window/Texts.h"
 
 #include <QByteArray>
 
@@ -64,8 +65,9 @@ int main(int argc, char **argv)
         return kExitNoDisplay;
     }
     platform::Application application(argc, argv);
-    if (platform::userReadsEnglish([](const char *name) { return std::getenv(name); }))
-        platform::useEnglishTexts();
+    setUiLanguage(platform::userReadsEnglish([](const char *name) { return std::getenv(name); })
+                      ? UiLanguage::English
+                      : UiLanguage::Chinese);
     if (inMascotFolder && !enterMascotFolder())
         return kExitNoPicture;
     // The toolkit ends the process with status 1 when its X server goes away, as when the

@@ -18,9 +18,10 @@ PopupMenu::PopupMenu()
 {}
 PopupMenu::~PopupMenu() = default;
 
-void PopupMenu::appendItem(int id, const std::u16string &label)
+void PopupMenu::appendItem(int id, std::u16string_view label)
 {
-    QAction *action = m_impl->menu.addAction(QString::fromStdU16String(label));
+    QAction *action = m_impl->menu.addAction(
+        QString::fromUtf16(label.data(), static_cast<qsizetype>(label.size())));
     action->setData(id);
     m_impl->actions[id] = action;
 }

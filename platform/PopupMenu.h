@@ -3,7 +3,7 @@
 #include "PetWindow.h"
 
 #include <memory>
-#include <string>
+#include <string_view>
 
 namespace platform {
 
@@ -15,7 +15,7 @@ public:
     PopupMenu(const PopupMenu &) = delete;
     PopupMenu &operator=(const PopupMenu &) = delete;
 
-    void appendItem(int id, const std::u16string &label);
+    void appendItem(int id, std::u16string_view label);
     void appendSeparator();
     void checkItem(int id, bool checked);
 

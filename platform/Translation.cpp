@@ -1,59 +1,49 @@
 #include "Translation.h"
 
-#include <QCoreApplication>
-#include <QString>
-#include <QStringList>
-#include <QTranslator>
-
-#include <memory>
+#include <cstddef>
+#include <string_view>
 
 namespace platform {
 namespace {
 
 enum class Language { English, Chinese, Other };
 
-Language languageOf(const QString &locale)
+Language languageOf(std::string_view locale)
 {
-    if (locale.startsWith(QStringLiteral("en")))
+    if (locale.starts_with("en"))
         return Language::English;
-    if (locale.startsWith(QStringLiteral("zh")))
+    if (locale.starts_with("zh"))
         return Language::Chinese;
     return Language::Other;
 }
 
-QString variable(const EnvironmentLookup &getenv, const char *name)
+std::string_view variable(const EnvironmentLookup &getenv, const char *name)
 {
     const char *value = getenv(name);
-    return value ? QString::fromLocal8Bit(value) : QString();
+    return value ? std::string_view(value) : std::string_view();
 }
 
 } // namespace
 
 bool userReadsEnglish(const EnvironmentLookup &getenv)
 {
-    const QStringList preferred =
-        variable(getenv, "LANGUAGE").split(QLatin1Char(':'), Qt::SkipEmptyParts);
-    for (const QString &entry : preferred) {
+    // LANGUAGE is a colon-separated list of preferences; empty entries are skipped.
+    std::string_view preferred = variable(getenv, "LANGUAGE");
+    while (!preferred.empty()) {
+        const std::size_t colon = preferred.find(':');
+        const std::string_view entry = preferred.substr(0, colon);
+        preferred =
+            colon == std::string_view::npos ? std::string_view() : preferred.substr(colon + 1);
         const Language language = languageOf(entry);
         if (language != Language::Other)
             return language == Language::English;
     }
     for (const char *name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const QString locale = variable(getenv, name);
-        if (!locale.isEmpty())
+        const std::string_view locale = variable(getenv, name);
+        if (!locale.empty())
             return languageOf(locale) == Language::English;
     }
     return false;
-}
-
-bool useEnglishTexts()
-{
-    auto translator = std::make_unique<QTranslator>();
-    if (!translator->load(QStringLiteral(":/i18n/tumbo_en.qm")))
-        return false;
-    // The application object keeps the translator for the rest of the run.
-    translator->setParent(QCoreApplication::instance());
-    return QCoreApplication::installTranslator(translator.release());
 }
 
 } // namespace platform

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <functional>
-#include <string>
 
 namespace platform {
 
@@ -12,8 +11,5 @@ using EnvironmentLookup = std::function<const char *(const char *name)>;
 // (English or Chinese) decides; without one, the message locale (LC_ALL, then LC_MESSAGES,
 // then LANG) does. Everything else, the C and POSIX locales included, keeps the Chinese texts.
 bool userReadsEnglish(const EnvironmentLookup &getenv);
-
-// Makes every translated text English from now on; false when the translation cannot be loaded.
-bool useEnglishTexts();
 
 } // namespace platform

@@ -14,11 +14,11 @@ namespace platform {
 // D-Bus notifier), its activation signals stand in for the press and the release.
 class TrayIcon::Impl final : public QObject {
 public:
-    Impl(const QIcon &icon, const std::u16string &tip, Notify notify)
+    Impl(const QIcon &icon, std::u16string_view tip, Notify notify)
         : m_notify(std::move(notify))
     {
         m_icon.setIcon(icon);
-        m_icon.setToolTip(QString::fromStdU16String(tip));
+        m_icon.setToolTip(QString::fromUtf16(tip.data(), static_cast<qsizetype>(tip.size())));
         QObject::connect(&m_icon, &QSystemTrayIcon::activated, this,
                          [this](QSystemTrayIcon::ActivationReason reason) { activated(reason); });
         qApp->installEventFilter(this);
@@ -78,7 +78,7 @@ private:
 TrayIcon::TrayIcon() = default;
 TrayIcon::~TrayIcon() = default;
 
-void TrayIcon::add(const QIcon &icon, const std::u16string &tip, Notify notify)
+void TrayIcon::add(const QIcon &icon, std::u16string_view tip, Notify notify)
 {
     m_impl = std::make_unique<Impl>(icon, tip, std::move(notify));
 }

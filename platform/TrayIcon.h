@@ -2,7 +2,7 @@
 
 #include <functional>
 #include <memory>
-#include <string>
+#include <string_view>
 
 class QIcon;
 
@@ -30,7 +30,7 @@ public:
     TrayIcon(const TrayIcon &) = delete;
     TrayIcon &operator=(const TrayIcon &) = delete;
 
-    void add(const QIcon &icon, const std::u16string &tip, Notify notify);
+    void add(const QIcon &icon, std::u16string_view tip, Notify notify);
     void remove();
     bool isAdded() const;
 

@@ -1,6 +1,6 @@
 # Debian packages the build, the package and the tests need; sourced by scripts/test,
 # scripts/run and scripts/package.
-TUMBO_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev qt6-l10n-tools libgif-dev
+TUMBO_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgif-dev
     libxcb1-dev libxcb-shape0-dev libpng-dev)
 # Building the Debian package and checking it.
 TUMBO_PACKAGE_PACKAGES=(dpkg-dev debhelper fakeroot lintian desktop-file-utils appstream man-db)

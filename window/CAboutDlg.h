@@ -2,16 +2,12 @@
 
 #include "platform/AboutBox.h"
 
-#include <QCoreApplication>
-
 namespace platform {
 class PetWindow;
 }
 
 // The About box: name and version, a credit line and how to use the mascot.
 class CAboutDlg {
-    Q_DECLARE_TR_FUNCTIONS(CAboutDlg)
-
 public:
     static platform::AboutBoxContent content();
 

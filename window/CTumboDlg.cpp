@@ -2,6 +2,7 @@
 
 #include "CAboutDlg.h"
 #include "DragClamp.h"
+#include "Texts.h"
 #include "animation/AnimationWorker.h"
 #include "catalogue/PositionRecord.h"
 #include "image/Image.h"
@@ -10,8 +11,6 @@
 #include "platform/PopupMenu.h"
 #include "platform/ScreenWatcher.h"
 #include "platform/UiCallChannel.h"
-
-#include <QString>
 
 #include <cstdio>
 #include <mutex>
@@ -118,9 +117,9 @@ bool CTumboDlg::OnInitDialog()
     m_bTracking = false;
     m_bHoverPainted = false;
     m_window->setTimer(TIMER_REPAINT, kRepaintPeriodMs);
-    m_nid.add(
-        m_hIcon, tr("my dog\n单击：显示/隐藏窗口\n右键：弹出菜单").toStdU16String(),
-        [this](platform::TrayClick click) { OnTrayNotify(IDC_TRAY_ICON, trayMessage(click)); });
+    m_nid.add(m_hIcon, uiText(UiText::TrayTip), [this](platform::TrayClick click) {
+        OnTrayNotify(IDC_TRAY_ICON, trayMessage(click));
+    });
 
     m_nPosX = -1;
     m_nPosY = -1;
@@ -264,20 +263,20 @@ void CTumboDlg::OnLButtonDblClk(platform::Point)
 
 void CTumboDlg::buildContextMenu(platform::PopupMenu &menu)
 {
-    menu.appendItem(ID_MENU_TOPMOST, tr("总在最前").toStdU16String());
-    menu.appendItem(ID_MENU_CONTACT, tr("联系作者").toStdU16String());
-    menu.appendItem(ID_MENU_HELP, tr("帮助").toStdU16String());
+    menu.appendItem(ID_MENU_TOPMOST, uiText(UiText::MenuTopmost));
+    menu.appendItem(ID_MENU_CONTACT, uiText(UiText::MenuContact));
+    menu.appendItem(ID_MENU_HELP, uiText(UiText::MenuHelp));
     menu.appendSeparator();
-    menu.appendItem(ID_MENU_EXIT, tr("退出").toStdU16String());
+    menu.appendItem(ID_MENU_EXIT, uiText(UiText::MenuExit));
 }
 
 void CTumboDlg::buildTrayMenu(platform::PopupMenu &menu, bool petVisible)
 {
-    menu.appendItem(ID_MENU_SHOWHIDE, tr("显示/隐藏").toStdU16String());
-    menu.appendItem(ID_MENU_CONTACT, tr("联系作者").toStdU16String());
-    menu.appendItem(ID_MENU_HELP, tr("帮助").toStdU16String());
+    menu.appendItem(ID_MENU_SHOWHIDE, uiText(UiText::MenuShowHide));
+    menu.appendItem(ID_MENU_CONTACT, uiText(UiText::MenuContact));
+    menu.appendItem(ID_MENU_HELP, uiText(UiText::MenuHelp));
     menu.appendSeparator();
-    menu.appendItem(IDOK, tr("退出").toStdU16String());
+    menu.appendItem(IDOK, uiText(UiText::MenuExit));
     menu.checkItem(ID_MENU_SHOWHIDE, petVisible);
 }
 
@@ -446,10 +445,9 @@ void CTumboDlg::animationFailed(const std::u16string &name, image::ImageStatus s
     StopAnimation();
     m_failedSlots.set(static_cast<std::size_t>(m_nCurPicture));
     if (static_cast<int>(m_failedSlots.count()) >= filledSlotCount()) {
-        const QString line =
-            tr("tumbo: 无法打开“%1”：%2\n")
-                .arg(QString::fromStdU16String(name), QString::fromUtf8(image::describe(status)));
-        std::fputs(line.toLocal8Bit().constData(), stderr);
+        const std::u16string line =
+            formatText(uiText(UiText::CannotOpenLine), {name, fromUtf8(image::describe(status))});
+        std::fputs(toUtf8(line).c_str(), stderr);
         m_nExitStatus = 1;
         EndDialog(IDCANCEL);
         return;

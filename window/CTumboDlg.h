@@ -5,7 +5,6 @@
 #include "platform/PetWindow.h"
 #include "platform/TrayIcon.h"
 
-#include <QCoreApplication>
 #include <QIcon>
 
 #include <bitset>
@@ -50,8 +49,6 @@ inline constexpr int kBlankHeight = 300;
 // The pet window: the mascot on the desktop, its tray icon, gestures, menus and commands. It
 // owns the picture catalogue and the saved position, and plays pictures through the worker.
 class CTumboDlg final : public platform::PetWindowEvents, public AnimationWindow {
-    Q_DECLARE_TR_FUNCTIONS(CTumboDlg)
-
 public:
     CTumboDlg();
     ~CTumboDlg() override;

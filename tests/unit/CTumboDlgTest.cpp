@@ -5,6 +5,7 @@
 #include "animation/AnimationWorker.h"
 #include "catalogue/PositionRecord.h"
 #include "gifwriter/GifWriter.h"
+#include "window/Texts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -159,6 +160,15 @@ struct MenuEntry {
 };
 const MenuEntry kSeparator{};
 
+// The language of every text while it lives; the texts are Chinese again after it.
+class ChosenLanguage {
+public:
+    explicit ChosenLanguage(UiLanguage language) { setUiLanguage(language); }
+    ~ChosenLanguage() { setUiLanguage(UiLanguage::Chinese); }
+    ChosenLanguage(const ChosenLanguage &) = delete;
+    ChosenLanguage &operator=(const ChosenLanguage &) = delete;
+};
+
 // Runs `open`, which shows a popup menu; reads the menu while it is open and then dismisses it,
 // so `open` returns without a choice.
 std::vector<MenuEntry> readShownMenu(const std::function<void()> &open)
@@ -270,31 +280,44 @@ TEST_F(PetWindowTest, TrayLeftPressTogglesVisibilityAndForeignIdsChangeNothing)
 
 TEST_F(PetWindowTest, BothMenusShowTheirItemsIdsSeparatorAndCheckMark)
 {
-    CTumboDlg dlg;
-    dlg.Create();
-    const std::vector<MenuEntry> context = {{ID_MENU_TOPMOST, u"总在最前", false},
-                                            {ID_MENU_CONTACT, u"联系作者", false},
-                                            {ID_MENU_HELP, u"帮助", false},
-                                            kSeparator,
-                                            {ID_MENU_EXIT, u"退出", false}};
-    // The topmost item carries no mark in either state.
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_EQ(readShownMenu([&] { dlg.OnRButtonUp({5, 5}); }), context);
-        dlg.OnToggleTopmost();
-    }
+    struct Labels {
+        UiLanguage language;
+        const char16_t *topmost, *contact, *help, *exit, *showHide;
+    };
+    const Labels languages[] = {
+        {UiLanguage::Chinese, u"总在最前", u"联系作者", u"帮助", u"退出", u"显示/隐藏"},
+        {UiLanguage::English, u"Always on Top", u"Contact the Author", u"Help", u"Exit",
+         u"Show/Hide"},
+    };
+    for (const Labels &l : languages) {
+        SCOPED_TRACE(l.language == UiLanguage::English ? "English" : "Chinese");
+        const ChosenLanguage chosen(l.language);
+        CTumboDlg dlg;
+        dlg.Create();
+        const std::vector<MenuEntry> context = {{ID_MENU_TOPMOST, l.topmost, false},
+                                                {ID_MENU_CONTACT, l.contact, false},
+                                                {ID_MENU_HELP, l.help, false},
+                                                kSeparator,
+                                                {ID_MENU_EXIT, l.exit, false}};
+        // The topmost item carries no mark in either state.
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(readShownMenu([&] { dlg.OnRButtonUp({5, 5}); }), context);
+            dlg.OnToggleTopmost();
+        }
 
-    for (const bool visible : {true, false}) {
-        SCOPED_TRACE(visible ? "pet visible" : "pet hidden");
-        if (visible)
-            dlg.window().show(platform::Activation::NoActivate);
-        else
-            dlg.window().hide();
-        const std::vector<MenuEntry> tray = {{ID_MENU_SHOWHIDE, u"显示/隐藏", visible},
-                                             {ID_MENU_CONTACT, u"联系作者", false},
-                                             {ID_MENU_HELP, u"帮助", false},
-                                             kSeparator,
-                                             {IDOK, u"退出", false}};
-        EXPECT_EQ(readShownMenu([&] { dlg.OnTrayNotify(IDC_TRAY_ICON, WM_RBUTTONUP); }), tray);
+        for (const bool visible : {true, false}) {
+            SCOPED_TRACE(visible ? "pet visible" : "pet hidden");
+            if (visible)
+                dlg.window().show(platform::Activation::NoActivate);
+            else
+                dlg.window().hide();
+            const std::vector<MenuEntry> tray = {{ID_MENU_SHOWHIDE, l.showHide, visible},
+                                                 {ID_MENU_CONTACT, l.contact, false},
+                                                 {ID_MENU_HELP, l.help, false},
+                                                 kSeparator,
+                                                 {IDOK, l.exit, false}};
+            EXPECT_EQ(readShownMenu([&] { dlg.OnTrayNotify(IDC_TRAY_ICON, WM_RBUTTONUP); }), tray);
+        }
     }
 }
 
