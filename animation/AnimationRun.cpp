@@ -95,11 +95,10 @@ void AnimationRun::markRepeatedShapes()
     // Frames play in a loop, so frame k follows frame k - 1 and frame 0 follows the last one.
     const std::size_t count = m_masks.size();
     m_sameShapeAsPrevious.assign(count, false);
-    // Masks are all banded the same way, so equal rectangle lists find the repeats without the
-    // exclusive or a general comparison needs, which costs much on large, finely cut frames.
+    // A mask's banding is unique to its pixels, so comparing rectangle lists finds the repeats
+    // without the exclusive or that costs much on large, finely cut frames.
     for (std::size_t k = 0; k < count; ++k)
-        m_sameShapeAsPrevious[k] =
-            m_masks[k].toQRegion() == m_masks[(k + count - 1) % count].toQRegion();
+        m_sameShapeAsPrevious[k] = m_masks[k] == m_masks[(k + count - 1) % count];
 }
 
 bool AnimationRun::raiseReadyFlag()

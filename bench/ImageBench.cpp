@@ -145,6 +145,7 @@ void BM_MaskFromRuns(benchmark::State &state)
     const std::uint32_t key = frame.pixel(0, 0);
     for (auto _ : state)
         benchmark::DoNotOptimize(buildFrameMask(frame, key));
+    state.counters["rects"] = buildFrameMask(frame, key).rectCount();
 }
 
 // The first construction of a mask: the whole rectangle, then one exclusive or per key pixel.
@@ -164,6 +165,7 @@ void BM_MaskPixelByPixel(benchmark::State &state)
             }
         }
         benchmark::DoNotOptimize(mask);
+        state.counters["rects"] = mask.rectCount();
     }
 }
 

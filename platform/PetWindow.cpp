@@ -1,5 +1,6 @@
 #include "PetWindow.h"
 
+#include "QtRegion.h"
 #include "ScreenFrame.h"
 #include "X11FrameOutput.h"
 #include "X11WindowState.h"
@@ -667,7 +668,7 @@ QRegion PetWindow::shapeOutline(const Region &shape, const QRect &whole) const
     // frame instead, as when a shape cannot be made at all.
     if (m_maxShapeRects && static_cast<std::size_t>(shape.rectCount()) > *m_maxShapeRects)
         return QRegion(whole);
-    return shape.isEmpty() ? kNothingVisible : shape.toQRegion();
+    return shape.isEmpty() ? kNothingVisible : toQRegion(shape);
 }
 
 void PetWindow::holdFrame(const QImage &frame)

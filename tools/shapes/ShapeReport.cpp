@@ -32,10 +32,10 @@ QImage maskPicture(const FrameMask &mask, int width, int height)
 {
     QImage picture(width, height, QImage::Format_Grayscale8);
     picture.fill(0);
-    for (const QRect &rect : mask.toQRegion()) {
-        for (int y = rect.top(); y <= rect.bottom(); ++y)
-            std::memset(picture.scanLine(y) + rect.left(), 255,
-                        static_cast<std::size_t>(rect.width()));
+    for (const platform::Rect &rect : mask.rects()) {
+        for (int y = rect.top; y < rect.bottom; ++y)
+            std::memset(picture.scanLine(y) + rect.left, 255,
+                        static_cast<std::size_t>(rect.right - rect.left));
     }
     return picture;
 }
