@@ -3,7 +3,7 @@
 #include "AnimationWorker.h"
 #include "Placement.h"
 #include "image/Image.h"
-#include "platform/DirectorySearch.h"
+#include "platform/Folder.h"
 #include "platform/UiCallChannel.h"
 
 #include <QImage>

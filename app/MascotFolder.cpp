@@ -1,40 +1,56 @@
 #include "MascotFolder.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QStringList>
+#include "platform/DirectorySearch.h"
+#include "platform/Folder.h"
+
+#include <algorithm>
+#include <system_error>
 
 namespace mascot_folder {
+namespace {
 
-QString path(const QString &xdgDataHome, const QString &home)
+std::string utf8(const std::filesystem::path &path)
 {
-    if (QDir::isAbsolutePath(xdgDataHome))
-        return QDir::cleanPath(xdgDataHome + QStringLiteral("/tumbo"));
-    if (home.isEmpty())
-        return {};
-    return QDir::cleanPath(home + QStringLiteral("/.local/share/tumbo"));
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
 }
 
-std::optional<QString> enter(const QString &folder, const QString &sample)
+// A name the catalogue lists that is a file, or a link to one: a folder or a FIFO under a GIF's
+// name would leave nothing to play.
+bool holdsGifFile(const std::filesystem::path &folder)
 {
-    if (folder.isEmpty())
-        return QStringLiteral("neither XDG_DATA_HOME nor HOME is set");
-    QDir dir(folder);
-    if (!dir.mkpath(QStringLiteral(".")))
-        return QStringLiteral("cannot create %1").arg(folder);
-    // QDir matches name filters without regard to case, as the catalogue does.
-    const QStringList gifs = dir.entryList({QStringLiteral("*.gif")}, QDir::Files);
-    if (gifs.isEmpty()) {
-        const QString target = dir.filePath(QFileInfo(sample).fileName());
-        if (!QFile::copy(sample, target))
-            return QStringLiteral("cannot copy the sample into %1").arg(folder);
-        // A copy out of the program's resources keeps their read-only mode.
-        QFile::setPermissions(target, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup |
-                                          QFile::ReadOther);
-    }
-    if (!QDir::setCurrent(folder))
-        return QStringLiteral("cannot enter %1").arg(folder);
+    const auto names = platform::findGifEntries(folder);
+    return std::any_of(names.begin(), names.end(), [&folder](const std::u16string &name) {
+        std::error_code error;
+        return std::filesystem::is_regular_file(folder / platform::fileSystemPath(name), error);
+    });
+}
+
+} // namespace
+
+std::filesystem::path path(const std::filesystem::path &xdgDataHome,
+                           const std::filesystem::path &home)
+{
+    if (xdgDataHome.is_absolute())
+        return (xdgDataHome / "tumbo").lexically_normal();
+    if (home.empty())
+        return {};
+    return (home / ".local/share/tumbo").lexically_normal();
+}
+
+std::optional<std::string> enter(const std::filesystem::path &folder, const SampleCopy &copySample)
+{
+    if (folder.empty())
+        return "neither XDG_DATA_HOME nor HOME is set";
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (error || !std::filesystem::is_directory(folder, error))
+        return "cannot create " + utf8(folder);
+    if (!holdsGifFile(folder) && !copySample(folder))
+        return "cannot copy the sample into " + utf8(folder);
+    std::filesystem::current_path(folder, error);
+    if (error)
+        return "cannot enter " + utf8(folder);
     return std::nullopt;
 }
 

@@ -1,8 +1,9 @@
 #pragma once
 
-#include <QString>
-
+#include <filesystem>
+#include <functional>
 #include <optional>
+#include <string>
 
 // The folder the installed program lives in when it is started from the desktop:
 // ${XDG_DATA_HOME:-~/.local/share}/tumbo. People drop their GIFs there and config.ini is kept
@@ -11,10 +12,15 @@ namespace mascot_folder {
 
 // The folder for these values of XDG_DATA_HOME and HOME; a relative or empty XDG_DATA_HOME
 // counts as unset, as the XDG base directory rules say. Empty when HOME is needed and unset.
-QString path(const QString &xdgDataHome, const QString &home);
+std::filesystem::path path(const std::filesystem::path &xdgDataHome,
+                           const std::filesystem::path &home);
 
-// Creates `folder` when it is missing, copies `sample` into it when it holds no GIF (so the
-// first start shows a mascot), and makes it the current directory. Returns why it could not.
-std::optional<QString> enter(const QString &folder, const QString &sample);
+// Puts a sample mascot into the folder it is given; false when it could not.
+using SampleCopy = std::function<bool(const std::filesystem::path &folder)>;
+
+// Creates `folder` when it is missing, puts the sample into it when it holds no GIF file the
+// catalogue would play (so the first start shows a mascot), and makes it the current directory.
+// Returns why it could not, in UTF-8.
+std::optional<std::string> enter(const std::filesystem::path &folder, const SampleCopy &copySample);
 
 } // namespace mascot_folder

@@ -1,15 +1,15 @@
 #include "CTumboApp.h"
 #include "MascotFolder.h"
 #include "platform/Application.h"
+#include "platform/Folder.h"
 #include "platform/Translation.h"
 #include "window/CTumboDlg.h"
 #include "window/Texts.h"
 
-#include <QByteArray>
-
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 namespace {
 
@@ -25,14 +25,21 @@ constexpr const char *kUsage =
     "  --mascot-folder  play in ${XDG_DATA_HOME:-~/.local/share}/tumbo instead; it is made,\n"
     "                   with the bundled sample, when it holds no GIF (as on the first start)\n";
 
+// An unset variable reads as empty, as an empty one does.
+std::filesystem::path environmentPath(const char *name)
+{
+    const char *value = std::getenv(name);
+    return value != nullptr ? value : "";
+}
+
 // The desktop entry and scripts/run start the program this way, so both find the same folder.
 bool enterMascotFolder()
 {
-    const QString folder =
-        mascot_folder::path(qEnvironmentVariable("XDG_DATA_HOME"), qEnvironmentVariable("HOME"));
-    const auto failure = mascot_folder::enter(folder, QStringLiteral(":/sample/mimbly.gif"));
+    const std::filesystem::path folder =
+        mascot_folder::path(environmentPath("XDG_DATA_HOME"), environmentPath("HOME"));
+    const auto failure = mascot_folder::enter(folder, platform::copyBundledSample);
     if (failure)
-        std::fprintf(stderr, "tumbo: mascot folder: %s\n", failure->toLocal8Bit().constData());
+        std::fprintf(stderr, "tumbo: mascot folder: %s\n", failure->c_str());
     return !failure;
 }
 

@@ -2,52 +2,38 @@
 
 #include "GifImage.h"
 #include "StillImage.h"
+#include "platform/FileSystem.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <fcntl.h>
 #include <initializer_list>
-#include <sys/stat.h>
-#include <unistd.h>
+#include <variant>
 
 namespace image {
 namespace {
 
-ImageStatus statusOfErrno(int error)
+ImageStatus statusOf(platform::ReadFailure failure)
 {
-    switch (error) {
-    case ENOENT:
-    case ENOTDIR:
-    case ENAMETOOLONG:
+    switch (failure) {
+    case platform::ReadFailure::NotFound:
         return ImageStatus::FileNotFound;
-    case EACCES:
-    case EPERM:
-    case EISDIR:
+    // A folder under a picture's name cannot be read, as Windows reports it.
+    case platform::ReadFailure::AccessDenied:
+    case platform::ReadFailure::Folder:
         return ImageStatus::AccessDenied;
-    case ENOMEM:
+    case platform::ReadFailure::NotRegularFile:
+    case platform::ReadFailure::Refused:
+        return ImageStatus::UnknownImageFormat;
+    case platform::ReadFailure::TooLarge:
+        return ImageStatus::ValueOverflow;
+    case platform::ReadFailure::OutOfMemory:
         return ImageStatus::OutOfMemory;
-    default:
-        return ImageStatus::GenericError;
+    case platform::ReadFailure::Stopped:
+        return ImageStatus::Aborted;
+    case platform::ReadFailure::Other:
+        break;
     }
+    return ImageStatus::GenericError;
 }
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd)
-        : m_fd(fd)
-    {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    FileDescriptor(const FileDescriptor &) = delete;
-    FileDescriptor &operator=(const FileDescriptor &) = delete;
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 // Enough for every signature below.
 constexpr std::size_t kSignatureBytes = 8;
@@ -65,75 +51,19 @@ bool hasPictureSignature(std::span<const std::uint8_t> head)
            startsWith({0xFF, 0xD8, 0xFF}) || startsWith({'B', 'M'});
 }
 
-struct ReadResult {
-    ImageStatus status;
-    std::size_t filled;
-};
-
-// Fills `buffer` from `filled` on until it is full or the file ends, in slices small enough that
-// a stop is seen within milliseconds.
-ReadResult readUpTo(int fd, std::vector<std::uint8_t> &buffer, std::size_t filled,
-                    const StopCheck &stopped)
-{
-    constexpr std::size_t kSlice = 1u << 20;
-    while (filled < buffer.size()) {
-        if (stopRequested(stopped))
-            return {ImageStatus::Aborted, filled};
-        const std::size_t wanted = std::min(kSlice, buffer.size() - filled);
-        const ssize_t n = ::read(fd, buffer.data() + filled, wanted);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return {statusOfErrno(errno), filled};
-        if (n == 0)
-            break;
-        filled += static_cast<std::size_t>(n);
-    }
-    return {ImageStatus::Ok, filled};
-}
-
 } // namespace
 
 Image::~Image() = default;
 
 Image::OpenResult Image::open(const std::filesystem::path &file, const StopCheck &stopped)
 {
-    // Non-blocking, so that a FIFO or a device under a picture's name cannot hold the open.
-    const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (fd.get() < 0)
-        return {nullptr, statusOfErrno(errno)};
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0)
-        return {nullptr, statusOfErrno(errno)};
-    // A directory opens for reading on Linux; reading it as a picture is refused, as Windows does.
-    if (!S_ISREG(info.st_mode))
-        return {nullptr, S_ISDIR(info.st_mode) ? ImageStatus::AccessDenied
-                                               : ImageStatus::UnknownImageFormat};
-
-    std::vector<std::uint8_t> bytes(kSignatureBytes);
-    const ReadResult head = readUpTo(fd.get(), bytes, 0, stopped);
-    if (head.status != ImageStatus::Ok)
-        return {nullptr, head.status};
-    bytes.resize(head.filled);
-    if (!hasPictureSignature(bytes))
-        return {nullptr, ImageStatus::UnknownImageFormat};
-    if (static_cast<std::uint64_t>(info.st_size) > kMaxFileBytes)
-        return {nullptr, ImageStatus::ValueOverflow};
-
-    try {
-        // One byte more than the file claims, so a file that grew since fstat is still capped.
-        bytes.resize(std::min<std::uint64_t>(static_cast<std::uint64_t>(info.st_size) + 1,
-                                             kMaxFileBytes + 1));
-    } catch (const std::bad_alloc &) {
-        return {nullptr, ImageStatus::OutOfMemory};
-    }
-    const ReadResult rest = readUpTo(fd.get(), bytes, head.filled, stopped);
-    if (rest.status != ImageStatus::Ok)
-        return {nullptr, rest.status};
-    if (rest.filled > kMaxFileBytes)
-        return {nullptr, ImageStatus::ValueOverflow};
-    bytes.resize(rest.filled);
-    return fromBytes(std::move(bytes), stopped);
+    platform::ReadResult read = platform::readRegularFile(file, {.maxBytes = kMaxFileBytes,
+                                                                 .headBytes = kSignatureBytes,
+                                                                 .acceptHead = hasPictureSignature,
+                                                                 .stopped = stopped});
+    if (const auto *failure = std::get_if<platform::ReadFailure>(&read))
+        return {nullptr, statusOf(*failure)};
+    return fromBytes(std::get<std::vector<std::uint8_t>>(std::move(read)), stopped);
 }
 
 Image::OpenResult Image::fromBytes(std::vector<std::uint8_t> bytes, const StopCheck &stopped)

@@ -2,22 +2,14 @@
 
 #include "TempDir.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <vector>
 
 namespace {
-
-QString qpath(const std::filesystem::path &path)
-{
-    return QString::fromStdString(path.string());
-}
 
 std::string readFile(const std::filesystem::path &path)
 {
@@ -28,17 +20,24 @@ std::string readFile(const std::filesystem::path &path)
 // Each test leaves the process's current directory where it found it.
 class MascotFolderTest : public ::testing::Test {
 protected:
-    void SetUp() override
+    void SetUp() override { m_sample.writeFile("mimbly.gif", "GIF89a sample"); }
+    void TearDown() override { std::filesystem::current_path(m_previous); }
+
+    // Copies the test's sample as the program copies its own, and notes where it went.
+    mascot_folder::SampleCopy copySample()
     {
-        m_sample.writeFile("mimbly.gif", "GIF89a sample");
-        m_sampleFile = qpath(m_sample / "mimbly.gif");
+        return [this](const std::filesystem::path &folder) {
+            m_copiedInto.push_back(folder);
+            std::error_code error;
+            return std::filesystem::copy_file(m_sample / "mimbly.gif", folder / "mimbly.gif",
+                                              error);
+        };
     }
-    void TearDown() override { QDir::setCurrent(m_previous); }
 
     TempDir m_home;
     TempDir m_sample;
-    QString m_sampleFile;
-    QString m_previous = QDir::currentPath();
+    std::vector<std::filesystem::path> m_copiedInto;
+    std::filesystem::path m_previous = std::filesystem::current_path();
 };
 
 } // namespace
@@ -47,20 +46,18 @@ TEST(MascotFolderPath, FollowsXdgDataHomeAndFallsBackToTheHomeFolder)
 {
     struct Case {
         const char *what;
-        QString xdgDataHome;
-        QString home;
-        QString expected;
+        std::filesystem::path xdgDataHome;
+        std::filesystem::path home;
+        std::filesystem::path expected;
     };
     const Case cases[] = {
-        {"XDG_DATA_HOME set", QStringLiteral("/data/me"), QStringLiteral("/home/me"),
-         QStringLiteral("/data/me/tumbo")},
-        {"XDG_DATA_HOME with a trailing slash", QStringLiteral("/data/me/"),
-         QStringLiteral("/home/me"), QStringLiteral("/data/me/tumbo")},
-        {"XDG_DATA_HOME unset", QString(), QStringLiteral("/home/me"),
-         QStringLiteral("/home/me/.local/share/tumbo")},
-        {"XDG_DATA_HOME relative, which the XDG rules ignore", QStringLiteral("data"),
-         QStringLiteral("/home/me"), QStringLiteral("/home/me/.local/share/tumbo")},
-        {"neither set", QString(), QString(), QString()},
+        {"XDG_DATA_HOME set", "/data/me", "/home/me", "/data/me/tumbo"},
+        {"XDG_DATA_HOME with a trailing slash", "/data/me/", "/home/me", "/data/me/tumbo"},
+        {"XDG_DATA_HOME unset", "", "/home/me", "/home/me/.local/share/tumbo"},
+        {"XDG_DATA_HOME relative, which the XDG rules ignore", "data", "/home/me",
+         "/home/me/.local/share/tumbo"},
+        {"HOME with a trailing slash and a dot", "", "/home/./me/", "/home/me/.local/share/tumbo"},
+        {"neither set", "", "", ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -71,9 +68,9 @@ TEST(MascotFolderPath, FollowsXdgDataHomeAndFallsBackToTheHomeFolder)
 TEST_F(MascotFolderTest, FirstStartCreatesTheFolderWithTheSampleAndEntersIt)
 {
     const auto folder = m_home / ".local/share/tumbo";
-    EXPECT_EQ(mascot_folder::enter(qpath(folder), m_sampleFile), std::nullopt);
+    EXPECT_EQ(mascot_folder::enter(folder, copySample()), std::nullopt);
+    EXPECT_EQ(m_copiedInto, std::vector{folder});
     EXPECT_EQ(readFile(folder / "mimbly.gif"), "GIF89a sample");
-    EXPECT_TRUE(QFileInfo(qpath(folder / "mimbly.gif")).isWritable());
     EXPECT_EQ(std::filesystem::current_path(), folder);
 }
 
@@ -84,7 +81,8 @@ TEST_F(MascotFolderTest, AFolderWithItsOwnPicturesGetsNoSampleAndKeepsItsFiles)
         TempDir folder;
         folder.writeFile(own, "mine");
         folder.writeFile("config.ini", "record");
-        EXPECT_EQ(mascot_folder::enter(qpath(folder.path()), m_sampleFile), std::nullopt);
+        EXPECT_EQ(mascot_folder::enter(folder.path(), copySample()), std::nullopt);
+        EXPECT_TRUE(m_copiedInto.empty());
         EXPECT_FALSE(std::filesystem::exists(folder / "mimbly.gif"));
         EXPECT_EQ(readFile(folder / own), "mine");
         EXPECT_EQ(readFile(folder / "config.ini"), "record");
@@ -92,13 +90,37 @@ TEST_F(MascotFolderTest, AFolderWithItsOwnPicturesGetsNoSampleAndKeepsItsFiles)
     }
 }
 
+TEST_F(MascotFolderTest, GifNamesThatAreNoFileToPlayStillGetTheSample)
+{
+    TempDir folder;
+    std::filesystem::create_directory(folder / "album.gif");
+    std::filesystem::create_symlink("gone.gif", folder / "dangling.gif");
+    folder.writeFile("notes.txt");
+    folder.writeFile("picture.gifx");
+    EXPECT_EQ(mascot_folder::enter(folder.path(), copySample()), std::nullopt);
+    EXPECT_EQ(m_copiedInto, std::vector{folder.path()});
+    EXPECT_EQ(readFile(folder / "mimbly.gif"), "GIF89a sample");
+}
+
 TEST_F(MascotFolderTest, AFolderThatCannotBeMadeIsReportedAndTheCurrentFolderStays)
 {
     m_home.writeFile("blocker", "a file where the folder would go");
-    const QString before = QDir::currentPath();
-    const auto failure = mascot_folder::enter(qpath(m_home / "blocker/tumbo"), m_sampleFile);
+    const auto before = std::filesystem::current_path();
+    const auto failure = mascot_folder::enter(m_home / "blocker/tumbo", copySample());
     ASSERT_TRUE(failure.has_value());
-    EXPECT_TRUE(failure->contains(QStringLiteral("blocker/tumbo")));
-    EXPECT_TRUE(mascot_folder::enter(QString(), m_sampleFile).has_value());
-    EXPECT_EQ(QDir::currentPath(), before);
+    EXPECT_NE(failure->find("blocker/tumbo"), std::string::npos) << *failure;
+    EXPECT_TRUE(mascot_folder::enter({}, copySample()).has_value());
+    EXPECT_EQ(std::filesystem::current_path(), before);
+}
+
+TEST_F(MascotFolderTest, ASampleThatCannotBeCopiedIsReportedAndTheCurrentFolderStays)
+{
+    const auto before = std::filesystem::current_path();
+    const auto folder = m_home / "tumbo";
+    const auto failure =
+        mascot_folder::enter(folder, [](const std::filesystem::path &) { return false; });
+    ASSERT_TRUE(failure.has_value());
+    EXPECT_NE(failure->find("cannot copy the sample into " + folder.string()), std::string::npos)
+        << *failure;
+    EXPECT_EQ(std::filesystem::current_path(), before);
 }

@@ -127,7 +127,8 @@ TEST(PositionRecordBytes, EveryRecordRoundTrips)
 TEST(PositionRecordFile, ReadsFilesOfEveryLength)
 {
     TempDir dir;
-    for (std::size_t length = 0; length <= 20; ++length) {
+    // Past 24 bytes, the most a record's bytes can take, the rest of the file is not read.
+    for (std::size_t length = 0; length <= 40; ++length) {
         Bytes bytes(length);
         for (std::size_t i = 0; i < length; ++i)
             bytes[i] = static_cast<std::uint8_t>(0x20 + i);
