@@ -2,6 +2,7 @@
 
 #include "Desktop.h"
 #include "PetWindow.h"
+#include "QtIcon.h"
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -58,7 +59,7 @@ int runAboutBox(const AboutBoxContent &content, PetWindow &owner)
                                        Qt::WindowCloseButtonHint);
     dialog.setObjectName(QStringLiteral("AboutBox"));
     dialog.setWindowTitle(QString::fromStdU16String(content.caption));
-    dialog.setWindowIcon(applicationIcon());
+    dialog.setWindowIcon(toQIcon(applicationIcon()));
     dialog.setWindowModality(Qt::WindowModal);
     QFont font = dialog.font();
     font.setPixelSize(12);
@@ -66,7 +67,7 @@ int runAboutBox(const AboutBoxContent &content, PetWindow &owner)
 
     auto *icon = new QLabel(&dialog);
     icon->setGeometry(fromUnits(14, 14, 21, 21));
-    icon->setPixmap(applicationIcon().pixmap(32, 32));
+    icon->setPixmap(toQIcon(applicationIcon()).pixmap(32, 32));
 
     addLabel(dialog, content.nameLine, fromUnits(47, 9, 114, 10));
     addLabel(dialog, content.creditLine, fromUnits(47, 21, 114, 10));

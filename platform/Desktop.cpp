@@ -1,5 +1,7 @@
 #include "Desktop.h"
 
+#include "QtIcon.h"
+
 #include <QByteArray>
 #include <QCursor>
 #include <QDesktopServices>
@@ -75,7 +77,7 @@ bool openUrl(const std::string &url)
     return QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
 }
 
-QIcon applicationIcon()
+Icon applicationIcon()
 {
     QIcon icon;
     for (const int size : {16, 24, 32, 48, 64, 72, 96, 128}) {
@@ -83,7 +85,7 @@ QIcon applicationIcon()
         if (!image.isNull())
             icon.addPixmap(QPixmap::fromImage(image));
     }
-    return icon;
+    return Icon(std::make_shared<const Icon::Pixels>(Icon::Pixels{icon}));
 }
 
 } // namespace platform

@@ -5,8 +5,6 @@
 
 #include <string>
 
-class QIcon;
-
 // What the program asks of the desktop besides its windows.
 namespace platform {
 
@@ -19,8 +17,5 @@ Point cursorPos();
 
 // Hands a web address to the desktop's default handler; false when none would take it.
 bool openUrl(const std::string &url);
-
-// The application icon in every size it is drawn at.
-QIcon applicationIcon();
 
 } // namespace platform

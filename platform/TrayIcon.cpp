@@ -1,5 +1,7 @@
 #include "TrayIcon.h"
 
+#include "QtIcon.h"
+
 #include <QApplication>
 #include <QIcon>
 #include <QMouseEvent>
@@ -78,9 +80,9 @@ private:
 TrayIcon::TrayIcon() = default;
 TrayIcon::~TrayIcon() = default;
 
-void TrayIcon::add(const QIcon &icon, std::u16string_view tip, Notify notify)
+void TrayIcon::add(const Icon &icon, std::u16string_view tip, Notify notify)
 {
-    m_impl = std::make_unique<Impl>(icon, tip, std::move(notify));
+    m_impl = std::make_unique<Impl>(toQIcon(icon), tip, std::move(notify));
 }
 
 void TrayIcon::remove()

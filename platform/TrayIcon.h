@@ -1,10 +1,10 @@
 #pragma once
 
+#include "Icon.h"
+
 #include <functional>
 #include <memory>
 #include <string_view>
-
-class QIcon;
 
 namespace platform {
 
@@ -30,7 +30,7 @@ public:
     TrayIcon(const TrayIcon &) = delete;
     TrayIcon &operator=(const TrayIcon &) = delete;
 
-    void add(const QIcon &icon, std::u16string_view tip, Notify notify);
+    void add(const Icon &icon, std::u16string_view tip, Notify notify);
     void remove();
     bool isAdded() const;
 

@@ -2,10 +2,9 @@
 
 #include "animation/AnimationWindow.h"
 #include "catalogue/GifCatalogue.h"
+#include "platform/Icon.h"
 #include "platform/PetWindow.h"
 #include "platform/TrayIcon.h"
-
-#include <QIcon>
 
 #include <bitset>
 #include <cstdint>
@@ -135,7 +134,7 @@ private:
     std::int32_t m_nPosY = -1;
     std::int32_t m_nCurPicture = 0;
     GifNameTable m_szGifNames{};
-    QIcon m_hIcon;
+    platform::Icon m_hIcon;
     bool m_bTopmost = true;
     std::uint32_t m_brBack = kBackgroundRgb;
     bool m_bDragging = false;
