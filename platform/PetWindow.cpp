@@ -422,7 +422,9 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override
     {
-        WidgetPainter painter(*this, m_held, event->rect() & rect(), m_background);
+        // What lies off the screens is never seen: a picture larger than the screen is composed
+        // and copied for its visible part only.
+        WidgetPainter painter(*this, m_held, event->rect() & logicalOnScreen(), m_background);
         m_events.OnPaint(painter);
         painter.fillRest();
     }
@@ -544,6 +546,13 @@ private:
         return m_held.outputWorks();
     }
 
+    // The part of the window on the screens, in its logical pixels.
+    QRect logicalOnScreen() const
+    {
+        const QScreen *screen = QGuiApplication::primaryScreen();
+        return screen != nullptr ? rect() & screen->virtualGeometry().translated(-pos()) : rect();
+    }
+
     // The window in its device pixels, which the X server counts in.
     QRect deviceRect() const { return toDevicePixels(rect(), devicePixelRatioF()); }
 
@@ -551,10 +560,8 @@ private:
     // draw it.
     void noteOnScreen()
     {
-        const QScreen *screen = QGuiApplication::primaryScreen();
-        const QRect desktop = screen != nullptr ? screen->virtualGeometry() : QRect();
         const qreal ratio = devicePixelRatioF();
-        const QRect visible = toDevicePixels(rect() & desktop.translated(-pos()), ratio);
+        const QRect visible = toDevicePixels(logicalOnScreen(), ratio);
         const std::lock_guard lock(m_held.lock);
         if (ratio != m_held.frame.ratio()) {
             // The frames the server keeps are of the old size.
