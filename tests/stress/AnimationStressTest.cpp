@@ -1,5 +1,6 @@
 #include "AnimationFixtures.h"
 #include "RecordingWindow.h"
+#include "StressSeed.h"
 #include "TempDir.h"
 #include "animation/AnimationWorker.h"
 #include "image/Image.h"
@@ -39,12 +40,7 @@ class AnimationStress : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char *seedText = std::getenv("TUMBO_STRESS_SEED");
-        const auto seed = seedText != nullptr
-                              ? static_cast<std::uint32_t>(std::strtoul(seedText, nullptr, 10))
-                              : std::random_device{}();
-        std::printf("stress seed %u (set TUMBO_STRESS_SEED to repeat)\n", seed);
-        m_random.seed(seed);
+        m_random.seed(stressSeed());
 
         fixtures::writeColourFrames(m_dir / "fast.gif", 24, 16, {1, 2, 1},
                                     {{{3, 3}}, {{5, 5}, {6, 5}}, {}});

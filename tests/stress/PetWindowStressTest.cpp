@@ -1,5 +1,6 @@
 #include "AnimationFixtures.h"
 #include "EventLoop.h"
+#include "StressSeed.h"
 #include "TempDir.h"
 #include "XvfbServer.h"
 #include "animation/AnimationWorker.h"
@@ -96,12 +97,7 @@ class PetWindowStress : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        const char *seedText = std::getenv("TUMBO_STRESS_SEED");
-        const auto seed = seedText != nullptr
-                              ? static_cast<std::uint32_t>(std::strtoul(seedText, nullptr, 10))
-                              : std::random_device{}();
-        std::printf("stress seed %u (set TUMBO_STRESS_SEED to repeat)\n", seed);
-        m_random.seed(seed);
+        m_random.seed(stressSeed());
         ASSERT_TRUE(m_client.usable());
 
         // The catalogue's order: fast frames that change their outline, one frame, frames of

@@ -1,5 +1,6 @@
 #include "window/CTumboDlg.h"
 
+#include "ChosenLanguage.h"
 #include "RenameWatch.h"
 #include "TempDir.h"
 #include "animation/AnimationWorker.h"
@@ -159,15 +160,6 @@ struct MenuEntry {
     }
 };
 const MenuEntry kSeparator{};
-
-// The language of every text while it lives; the texts are Chinese again after it.
-class ChosenLanguage {
-public:
-    explicit ChosenLanguage(UiLanguage language) { setUiLanguage(language); }
-    ~ChosenLanguage() { setUiLanguage(UiLanguage::Chinese); }
-    ChosenLanguage(const ChosenLanguage &) = delete;
-    ChosenLanguage &operator=(const ChosenLanguage &) = delete;
-};
 
 // Runs `open`, which shows a popup menu; reads the menu while it is open and then dismisses it,
 // so `open` returns without a choice.

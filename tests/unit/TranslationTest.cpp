@@ -1,5 +1,6 @@
 #include "platform/Translation.h"
 
+#include "ChosenLanguage.h"
 #include "window/CAboutDlg.h"
 #include "window/Texts.h"
 
@@ -18,15 +19,6 @@ platform::EnvironmentLookup environment(const std::map<std::string, std::string>
         return it == values.end() ? nullptr : it->second.c_str();
     };
 }
-
-// The language of every text while it lives; the texts are Chinese again after it.
-class ChosenLanguage {
-public:
-    explicit ChosenLanguage(UiLanguage language) { setUiLanguage(language); }
-    ~ChosenLanguage() { setUiLanguage(UiLanguage::Chinese); }
-    ChosenLanguage(const ChosenLanguage &) = delete;
-    ChosenLanguage &operator=(const ChosenLanguage &) = delete;
-};
 
 // Han characters, CJK punctuation and full-width forms: what an English text left untranslated
 // would still hold.

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+// The seed of a stress run: TUMBO_STRESS_SEED when set, so a failing run can be repeated, else a
+// fresh one, printed either way.
+inline std::uint32_t stressSeed()
+{
+    const char *seedText = std::getenv("TUMBO_STRESS_SEED");
+    const auto seed = seedText != nullptr
+                          ? static_cast<std::uint32_t>(std::strtoul(seedText, nullptr, 10))
+                          : std::random_device{}();
+    std::printf("stress seed %u (set TUMBO_STRESS_SEED to repeat)\n", seed);
+    return seed;
+}

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "window/Texts.h"
+
+// The language of every text while it lives; the texts are Chinese again after it.
+class ChosenLanguage {
+public:
+    explicit ChosenLanguage(UiLanguage language) { setUiLanguage(language); }
+    ~ChosenLanguage() { setUiLanguage(UiLanguage::Chinese); }
+    ChosenLanguage(const ChosenLanguage &) = delete;
+    ChosenLanguage &operator=(const ChosenLanguage &) = delete;
+};
