@@ -5,7 +5,7 @@ TUMBO_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgif-dev
 # Building the Debian package and checking it.
 TUMBO_PACKAGE_PACKAGES=(dpkg-dev debhelper fakeroot lintian desktop-file-utils appstream man-db)
 TUMBO_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
-    clang-format clang-tidy xvfb xauth openbox tint2 xdotool x11-utils x11-xserver-utils
+    clang-format clang-tidy g++-mingw-w64-x86-64-posix xvfb xauth openbox tint2 xdotool x11-utils x11-xserver-utils
     imagemagick gdk-pixbuf-tests fonts-wqy-microhei python3 lxqt-panel xrestop libxcb-res0
     # Wayland compositors with XWayland, and what reads their screens.
     xwayland sway swaybg grim weston kwin-wayland mutter pipewire wireplumber
