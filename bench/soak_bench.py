@@ -59,11 +59,11 @@ class ServerPixmaps:
     """The bytes of pixmaps the X server holds for the clients of one process, through the
     X-Resource extension: it shows whether the program's frames are kept on the server."""
 
-    class Spec(ctypes.Structure):
+    class ClientQuery(ctypes.Structure):
         _fields_ = [("client", ctypes.c_uint32), ("mask", ctypes.c_uint32)]
 
     class Value(ctypes.Structure):
-        _fields_ = [("spec", ctypes.c_uint32 * 2), ("length", ctypes.c_uint32)]
+        _fields_ = [("query", ctypes.c_uint32 * 2), ("length", ctypes.c_uint32)]
 
     class ValueIterator(ctypes.Structure):
         _fields_ = [("data", ctypes.c_void_p), ("rem", ctypes.c_int), ("index", ctypes.c_int)]
@@ -93,7 +93,7 @@ class ServerPixmaps:
         res = self.res
         res.xcb_res_query_client_ids.restype = ctypes.c_uint
         res.xcb_res_query_client_ids.argtypes = [ctypes.c_void_p, ctypes.c_uint32,
-                                                 ctypes.POINTER(self.Spec)]
+                                                 ctypes.POINTER(self.ClientQuery)]
         res.xcb_res_query_client_ids_reply.restype = ctypes.c_void_p
         res.xcb_res_query_client_ids_reply.argtypes = [ctypes.c_void_p, ctypes.c_uint,
                                                        ctypes.c_void_p]
@@ -120,8 +120,8 @@ class ServerPixmaps:
 
     def clients_of(self, pid):
         """The resource bases of the clients that process `pid` has connected."""
-        spec = self.Spec(0, self.LOCAL_CLIENT_PID)  # client 0: every client
-        cookie = self.res.xcb_res_query_client_ids(self.conn, 1, ctypes.byref(spec))
+        query = self.ClientQuery(0, self.LOCAL_CLIENT_PID)  # client 0: every client
+        cookie = self.res.xcb_res_query_client_ids(self.conn, 1, ctypes.byref(query))
         reply = self.res.xcb_res_query_client_ids_reply(self.conn, cookie, None)
         if not reply:
             return []
@@ -131,7 +131,7 @@ class ServerPixmaps:
             value = ctypes.cast(iterator.data, ctypes.POINTER(self.Value)).contents
             if value.length >= 4 and \
                     self.res.xcb_res_client_id_value_value(iterator.data)[0] == pid:
-                bases.append(value.spec[0])
+                bases.append(value.query[0])
             self.res.xcb_res_client_id_value_next(ctypes.byref(iterator))
         self.free(reply)
         return bases
