@@ -181,9 +181,11 @@ public:
     void fillRest()
     {
         const std::lock_guard lock(m_held.lock);
-        if (m_held.outputWorks())
-            m_held.output->fill(QRegion(m_area & m_held.onScreen).subtracted(m_drawn),
-                                m_held.frame.backgroundPixel());
+        if (!m_held.outputWorks())
+            return;
+        m_held.output->fill(QRegion(m_area & m_held.onScreen).subtracted(m_drawn),
+                            m_held.frame.backgroundPixel());
+        // A fill the connection failed on is seen now, not at the next frame.
         m_held.outputWorks();
     }
 
@@ -349,15 +351,15 @@ public:
                 // In place before the window maps, so no frame shows uncut.
                 applyShape(*m_held.pendingShape);
                 m_held.pendingShape.reset();
-                if (m_held.outputWorks())
+                if (m_held.outputWorks()) {
                     m_held.output->sync();
-                m_held.outputWorks();
+                    m_held.outputWorks();
+                }
             }
             m_held.shown = true;
         }
         setAttribute(Qt::WA_ShowWithoutActivating, activation == Activation::NoActivate);
         show();
-        noteOnScreen();
         reapplyWindowState();
     }
 

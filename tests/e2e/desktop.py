@@ -16,6 +16,20 @@ ROOT_RGB = (0x33, 0x66, 0x99)
 SCREEN = (1920, 1080)
 
 
+def end_processes(processes):
+    """Kills what is left of each process's group, the last started first, and waits for it."""
+    for process in reversed(processes):
+        if process.poll() is None:
+            try:
+                os.killpg(process.pid, signal.SIGKILL)
+            except ProcessLookupError:
+                pass
+        process.wait()
+        for stream in (process.stdout, process.stderr):
+            if stream:
+                stream.close()
+
+
 def wait_until(condition, timeout=10.0, interval=0.05, what="condition"):
     deadline = time.monotonic() + timeout
     while True:
@@ -121,13 +135,7 @@ class Desktop:
         if getattr(self, "xlib", None):
             self.xlib.close()
             self.xlib = None
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                try:
-                    os.killpg(process.pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
-                process.wait()
+        end_processes(self.processes)
         shutil.rmtree(self.home, ignore_errors=True)
 
     # Reading the screen.

@@ -12,7 +12,7 @@ import subprocess
 import tempfile
 import zlib
 
-from desktop import wait_until
+from desktop import end_processes, wait_until
 
 # The compositors refuse to run as root or want a login session of their own: everything in the
 # session runs as this user, which every Debian system has.
@@ -279,16 +279,7 @@ class Session:
                 os.kill(pid, signal.SIGKILL)
             except ProcessLookupError:
                 pass
-        for process in reversed(self.processes):
-            if process.poll() is None:
-                try:
-                    os.killpg(process.pid, signal.SIGKILL)
-                except ProcessLookupError:
-                    pass
-            process.wait()
-            for stream in (process.stdout, process.stderr):
-                if stream:
-                    stream.close()
+        end_processes(self.processes)
         self.processes = []
         shutil.rmtree(self.base, ignore_errors=True)
 

@@ -62,14 +62,6 @@ _x11.XFreeGC.argtypes = [ctypes.c_void_p, ctypes.c_void_p]
 _x11.XSetForeground.argtypes = [ctypes.c_void_p, ctypes.c_void_p, ctypes.c_ulong]
 _x11.XFillRectangle.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_void_p, ctypes.c_int,
                                 ctypes.c_int, ctypes.c_uint, ctypes.c_uint]
-_x11.XGetImage.restype = ctypes.c_void_p
-_x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int,
-                           ctypes.c_uint, ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
-_x11.XGetPixel.restype = ctypes.c_ulong
-_x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
-_x11.XDestroyImage.argtypes = [ctypes.c_void_p]
-ALL_PLANES = 0xFFFFFFFF
-Z_PIXMAP = 2
 
 
 class Display:
@@ -97,7 +89,7 @@ class Display:
         image = _x11.XGetImage(self.handle, _x11.XDefaultRootWindow(self.handle), x, y, 1, 1,
                                ALL_PLANES, Z_PIXMAP)
         if not image:
-            raise RuntimeError("cannot read the screen")
+            raise RuntimeError(f"cannot read the screen at ({x}, {y})")
         value = _x11.XGetPixel(image, 0, 0)
         _x11.XDestroyImage(image)
         return (value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF
@@ -113,17 +105,6 @@ class Display:
         _x11.XFillRectangle(self.handle, window, gc, x, y, width, height)
         _x11.XFreeGC(self.handle, gc)
         _x11.XSync(self.handle, 0)
-
-    def screen_pixel(self, x, y):
-        """The (r, g, b) the screen shows at (x, y), read from the root window of a 24-bit
-        screen."""
-        image = _x11.XGetImage(self.handle, _x11.XDefaultRootWindow(self.handle), x, y, 1, 1,
-                               ALL_PLANES, Z_PIXMAP)
-        if not image:
-            raise RuntimeError(f"cannot read the screen at ({x}, {y})")
-        value = _x11.XGetPixel(image, 0, 0)
-        _x11.XDestroyImage(image)
-        return (value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF
 
     def atom(self, name):
         return _x11.XInternAtom(self.handle, name.encode(), 0)
