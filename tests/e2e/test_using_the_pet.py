@@ -2,7 +2,9 @@
 
 import os
 import re
+import shutil
 import stat
+import tempfile
 import time
 import unittest
 
@@ -129,8 +131,10 @@ class UsingThePet(TumboCase):
         wait_until(lambda: self.pet_pixels(inside) == [BODY] * 3, what="the covered pixels")
 
     def test_contact_runs_the_default_handler_with_the_address(self):
-        bin_dir = os.path.join(self.dir, "..", "fake-bin-%d" % os.getpid())
-        os.makedirs(bin_dir, exist_ok=True)
+        # A folder of its own for each run: a record left by an earlier run would be read as
+        # this one's.
+        bin_dir = tempfile.mkdtemp(prefix="tumbo-fake-bin-")
+        self.addCleanup(shutil.rmtree, bin_dir, True)
         record = os.path.join(bin_dir, "opened")
         fake = os.path.join(bin_dir, "xdg-open")
         with open(fake, "w") as script:
