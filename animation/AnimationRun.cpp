@@ -6,8 +6,6 @@
 #include "platform/Folder.h"
 #include "platform/UiCallChannel.h"
 
-#include <QImage>
-
 #include <chrono>
 #include <mutex>
 #include <optional>

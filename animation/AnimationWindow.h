@@ -1,9 +1,8 @@
 #pragma once
 
+#include "image/Frame.h"
 #include "image/ImageStatus.h"
 #include "platform/Region.h"
-
-#include <QImage>
 
 #include <cstdint>
 #include <string>
@@ -24,7 +23,7 @@ struct FrameHandOff {
     const platform::Region *shape = nullptr;
     // The composed frame; it shares its pixels with the worker's picture, which never writes
     // into a frame it has handed out.
-    QImage image;
+    image::Frame image;
 };
 
 // The pet window as the animation worker sees it. The worker makes every call below on the UI

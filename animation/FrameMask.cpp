@@ -2,9 +2,9 @@
 
 #include "FrameSet.h"
 
-#include <QRgb>
-
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <utility>
 
 namespace {
@@ -25,9 +25,9 @@ struct BuildLimits {
 
 // Collects the runs of non-key pixels row by row. Rows with the same runs as the row above extend
 // that band downwards instead of adding rectangles, which keeps window shapes small. None when a
-// stop was asked.
-template<typename IsKey>
-std::optional<FrameMask> maskFromRuns(const QImage &frame, int width, int height,
+// stop was asked. `Pixel` is the stored type of one pixel: a 32-bit value or a colour index.
+template<typename Pixel, typename IsKey>
+std::optional<FrameMask> maskFromRuns(const image::Frame &frame, int width, int height,
                                       const BuildLimits &limits, IsKey isKey)
 {
     std::vector<platform::Rect> rects;
@@ -38,7 +38,8 @@ std::optional<FrameMask> maskFromRuns(const QImage &frame, int width, int height
     for (int y = 0; y < height; ++y) {
         if (limits.stopRequested && limits.stopRequested())
             return std::nullopt;
-        const auto *pixels = reinterpret_cast<const std::uint32_t *>(frame.constScanLine(y));
+        const auto *pixels =
+            reinterpret_cast<const Pixel *>(frame.constRow(static_cast<std::uint32_t>(y)));
         row.clear();
         int x = 0;
         while (x < width) {
@@ -68,37 +69,60 @@ std::optional<FrameMask> maskFromRuns(const QImage &frame, int width, int height
     return platform::Region::fromRects(rects);
 }
 
-std::optional<FrameMask> buildMask(const QImage &frame, int width, int height,
+// A premultiplied value as a straight colour, as the key colour is given.
+std::uint32_t unpremultiplied(std::uint32_t pixel)
+{
+    const std::uint32_t alpha = pixel >> 24;
+    if (alpha == 0 || alpha == 0xFF)
+        return alpha == 0 ? 0u : pixel;
+    const auto channel = [&](int shift) {
+        const std::uint32_t value = (((pixel >> shift) & 0xFFu) * 255u + alpha / 2) / alpha;
+        return std::min(value, 255u) << shift;
+    };
+    return (alpha << 24) | channel(16) | channel(8) | channel(0);
+}
+
+std::optional<FrameMask> buildMask(const image::Frame &frame, int width, int height,
                                    std::uint32_t keyColour, const BuildLimits &limits)
 {
-    width = std::min(width, frame.width());
-    height = std::min(height, frame.height());
+    width = std::min(width, static_cast<int>(std::min<std::uint32_t>(frame.width(), INT32_MAX)));
+    height = std::min(height, static_cast<int>(std::min<std::uint32_t>(frame.height(), INT32_MAX)));
     if (width <= 0 || height <= 0)
         return FrameMask{};
-    const QImage::Format format = frame.format();
-    if (format == QImage::Format_ARGB32 || format == QImage::Format_RGB32 ||
-        (format == QImage::Format_ARGB32_Premultiplied &&
-         (keyColour >> 24 == 0 || keyColour >> 24 == 0xFF))) {
-        // Stored values equal the straight colour here: opaque pixels are the same both ways and
-        // every transparent pixel is 0.
-        return maskFromRuns(frame, width, height, limits,
-                            [keyColour](std::uint32_t pixel) { return pixel == keyColour; });
+    switch (frame.format()) {
+    case image::PixelFormat::Indexed8: {
+        // Which of the 256 indices are the key, so that each pixel costs one lookup.
+        std::array<bool, 256> keys{};
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            keys[i] = (i < frame.colourTable().size() ? frame.colourTable()[i] : 0u) == keyColour;
+        return maskFromRuns<std::uint8_t>(frame, width, height, limits,
+                                          [&keys](std::uint8_t index) { return keys[index]; });
     }
-    if (format == QImage::Format_ARGB32_Premultiplied) {
-        return maskFromRuns(frame, width, height, limits, [keyColour](std::uint32_t pixel) {
-            return (pixel >> 24) == (keyColour >> 24) && qUnpremultiply(pixel) == keyColour;
-        });
+    case image::PixelFormat::Argb32Premultiplied:
+        if (keyColour >> 24 != 0 && keyColour >> 24 != 0xFF) {
+            return maskFromRuns<std::uint32_t>(frame, width, height, limits,
+                                               [keyColour](std::uint32_t pixel) {
+                                                   return (pixel >> 24) == (keyColour >> 24) &&
+                                                          unpremultiplied(pixel) == keyColour;
+                                               });
+        }
+        break;
+    case image::PixelFormat::Argb32:
+        break;
     }
-    return buildMask(frame.convertToFormat(QImage::Format_ARGB32), width, height, keyColour,
-                     limits);
+    // Stored values equal the straight colour here: opaque pixels are the same both ways and every
+    // transparent pixel is 0.
+    return maskFromRuns<std::uint32_t>(
+        frame, width, height, limits,
+        [keyColour](std::uint32_t pixel) { return pixel == keyColour; });
 }
 
 } // namespace
 
-FrameMask buildFrameMask(const QImage &frame, std::uint32_t keyColour, std::size_t maxRects)
+FrameMask buildFrameMask(const image::Frame &frame, std::uint32_t keyColour, std::size_t maxRects)
 {
     const StopCheck never;
-    return *buildMask(frame, frame.width(), frame.height(), keyColour, {never, maxRects});
+    return *buildMask(frame, INT32_MAX, INT32_MAX, keyColour, {never, maxRects});
 }
 
 std::optional<std::vector<FrameMask>> buildFrameMasks(FrameSet &frames,

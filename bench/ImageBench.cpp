@@ -8,8 +8,6 @@
 #include "image/GifImage.h"
 #include "image/Image.h"
 
-#include <QImage>
-
 #include <benchmark/benchmark.h>
 #include <cmath>
 #include <cstring>
@@ -133,7 +131,7 @@ void BM_Preparation(benchmark::State &state)
     setFigures(state, side, side, frames);
 }
 
-QImage maskFixture(int side)
+image::Frame maskFixture(int side)
 {
     auto opened = image::Image::fromBytes(mascot(side, side, 1));
     return opened.image->activeFrame();
@@ -141,7 +139,7 @@ QImage maskFixture(int side)
 
 void BM_MaskFromRuns(benchmark::State &state)
 {
-    const QImage frame = maskFixture(static_cast<int>(state.range(0)));
+    const image::Frame frame = maskFixture(static_cast<int>(state.range(0)));
     const std::uint32_t key = frame.pixel(0, 0);
     for (auto _ : state)
         benchmark::DoNotOptimize(buildFrameMask(frame, key));
@@ -151,14 +149,17 @@ void BM_MaskFromRuns(benchmark::State &state)
 // The first construction of a mask: the whole rectangle, then one exclusive or per key pixel.
 void BM_MaskPixelByPixel(benchmark::State &state)
 {
-    const QImage frame = maskFixture(static_cast<int>(state.range(0)));
+    const image::Frame frame = maskFixture(static_cast<int>(state.range(0)));
     const std::uint32_t key = frame.pixel(0, 0);
+    const auto width = static_cast<int>(frame.width());
+    const auto height = static_cast<int>(frame.height());
     for (auto _ : state) {
-        platform::Region mask = platform::Region::rectangle(0, 0, frame.width(), frame.height());
+        platform::Region mask = platform::Region::rectangle(0, 0, width, height);
         platform::Region cell = platform::Region::rectangle(0, 0, 1, 1);
-        for (int x = 0; x < frame.width(); ++x) {
-            for (int y = 0; y < frame.height(); ++y) {
-                if (frame.pixel(x, y) == key) {
+        for (int x = 0; x < width; ++x) {
+            for (int y = 0; y < height; ++y) {
+                if (frame.pixel(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y)) ==
+                    key) {
                     cell.setRect(x, y, x + 1, y + 1);
                     mask.xorWith(cell);
                 }
@@ -189,7 +190,7 @@ void BM_MemoryHeld(benchmark::State &state)
         set.readKeyColour();
         auto masks = buildFrameMasks(set, [] { return false; });
         set.fetchDelays();
-        QImage shown;
+        image::Frame shown;
         for (int round = 0; round < 2; ++round) {
             for (std::uint32_t k = 0; k < set.frameCount(); ++k) {
                 set.image().selectActiveFrame(k);

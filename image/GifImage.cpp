@@ -1,8 +1,5 @@
 #include "GifImage.h"
 
-#include <QList>
-#include <QRect>
-
 #include <array>
 #include <cstring>
 #include <set>
@@ -11,49 +8,40 @@
 namespace image {
 namespace {
 
-// The part of the canvas an image covers; images may lie partly or wholly outside it.
-QRect coveredRect(const GifFrameRecord &frame, int width, int height)
+std::uint32_t *pixelRow(std::uint8_t *bits, std::size_t stride, int y)
 {
-    const int left = std::min(frame.left, width);
-    const int top = std::min(frame.top, height);
-    const int right = std::min(frame.left + frame.width, width);
-    const int bottom = std::min(frame.top + frame.height, height);
-    return {left, top, right - left, bottom - top};
-}
-
-std::uint32_t *pixelRow(uchar *bits, qsizetype stride, int y)
-{
-    return reinterpret_cast<std::uint32_t *>(bits + stride * y);
+    return reinterpret_cast<std::uint32_t *>(bits + stride * static_cast<std::size_t>(y));
 }
 
 // Kept frames this size or smaller get a palette when they can: the scan costs about a
 // millisecond a frame at this size, and a mascot's frames are smaller still.
-constexpr qsizetype kPalettePixelsMax = qsizetype{512} * 512;
+constexpr std::size_t kPalettePixelsMax = std::size_t{512} * 512;
 
 // The frame at one byte a pixel with a colour table, when it holds at most 256 values, each
 // opaque or 0; otherwise the frame itself. Its pixels read the same either way, and a mascot's
 // frames, kept for the whole time it plays, take a quarter of the memory.
-QImage withPalette(const QImage &frame)
+Frame withPalette(const Frame &frame)
 {
-    if (qsizetype{frame.width()} * frame.height() > kPalettePixelsMax ||
-        frame.format() != QImage::Format_ARGB32_Premultiplied)
+    if (std::size_t{frame.width()} * frame.height() > kPalettePixelsMax ||
+        frame.format() != PixelFormat::Argb32Premultiplied)
         return frame;
-    QImage indexed(frame.size(), QImage::Format_Indexed8);
-    if (indexed.isNull())
+    Frame indexed = Frame::allocate(frame.width(), frame.height(), PixelFormat::Indexed8);
+    std::uint8_t *indices = indexed.bits();
+    if (indices == nullptr)
         return frame;
     // Open addressing over twice the slots the colours can fill, so a probe ends soon.
     constexpr std::size_t kSlots = 512;
     std::array<std::uint32_t, kSlots> values{};
     std::array<int, kSlots> indexOf{};
     indexOf.fill(-1);
-    QList<QRgb> colours;
+    std::vector<std::uint32_t> colours;
     colours.reserve(256);
     std::uint32_t last = 0;
     int lastIndex = -1;
     const auto width = static_cast<std::size_t>(frame.width());
-    for (int y = 0; y < frame.height(); ++y) {
-        const auto *in = reinterpret_cast<const std::uint32_t *>(frame.constScanLine(y));
-        uchar *out = indexed.scanLine(y);
+    for (std::uint32_t y = 0; y < frame.height(); ++y) {
+        const auto *in = reinterpret_cast<const std::uint32_t *>(frame.constRow(y));
+        std::uint8_t *out = indices + y * indexed.stride();
         for (std::size_t x = 0; x < width; ++x) {
             const std::uint32_t value = in[x];
             if (value != last || lastIndex < 0) {
@@ -72,10 +60,10 @@ QImage withPalette(const QImage &frame)
                 last = value;
                 lastIndex = indexOf[slot];
             }
-            out[x] = static_cast<uchar>(lastIndex);
+            out[x] = static_cast<std::uint8_t>(lastIndex);
         }
     }
-    indexed.setColorTable(colours);
+    indexed.setColourTable(std::move(colours));
     return indexed;
 }
 
@@ -162,8 +150,8 @@ bool GifImage::selectActiveFrame(std::uint32_t index)
     m_active = m_cache[index].isNull() ? m_canvas : m_cache[index];
     if (m_cachedCount == m_cache.size()) {
         // Every frame is kept; the cursor is not needed any more.
-        m_canvas = QImage();
-        m_saved = QImage();
+        m_canvas = Frame();
+        m_saved = Frame();
     }
     return true;
 }
@@ -176,31 +164,43 @@ void GifImage::rewindToRestartPoint()
         m_saved = m_restartSaved;
     } else {
         m_next = 0;
-        m_canvas = QImage();
-        m_saved = QImage();
+        m_canvas = Frame();
+        m_saved = Frame();
     }
+}
+
+GifImage::Area GifImage::coveredArea(const GifFrameRecord &frame) const
+{
+    // Images may lie partly or wholly outside the canvas.
+    const int left = std::min(frame.left, m_decoder.width());
+    const int top = std::min(frame.top, m_decoder.height());
+    const int right = std::min(frame.left + frame.width, m_decoder.width());
+    const int bottom = std::min(frame.top + frame.height, m_decoder.height());
+    return {left, top, right - left, bottom - top};
 }
 
 ImageStatus GifImage::composeNext()
 {
     const int width = m_decoder.width();
     const int height = m_decoder.height();
+    const auto canvasWidth = static_cast<std::uint32_t>(width);
+    const auto canvasHeight = static_cast<std::uint32_t>(height);
     const GifFrameRecord &frame = m_decoder.frames()[m_next];
-    const QRect area = coveredRect(frame, width, height);
+    const Area area = coveredArea(frame);
 
     // A frame that paints every pixel needs nothing of the canvas below it, so it is drawn into
     // fresh memory rather than into a copy. If its data breaks off, it is drawn again over the
     // canvas below, which then shows where rows are missing.
-    if (area == QRect(0, 0, width, height) && frame.transparentIndex < 0 &&
-        frame.disposal != GifDisposal::Previous) {
-        QImage fresh(width, height, QImage::Format_ARGB32_Premultiplied);
-        if (!fresh.isNull()) {
-            const Drawn drawn = drawImage(m_next, area, fresh.bits(), fresh.bytesPerLine());
+    if (area.left == 0 && area.top == 0 && area.width == width && area.height == height &&
+        frame.transparentIndex < 0 && frame.disposal != GifDisposal::Previous) {
+        Frame fresh = Frame::allocate(canvasWidth, canvasHeight, PixelFormat::Argb32Premultiplied);
+        if (std::uint8_t *freshBits = fresh.bits(); freshBits != nullptr) {
+            const Drawn drawn = drawImage(m_next, area, freshBits, fresh.stride());
             if (drawn == Drawn::Stopped)
                 return ImageStatus::Aborted;
             if (drawn == Drawn::Complete) {
                 m_canvas = std::move(fresh);
-                m_saved = QImage();
+                m_saved = Frame();
                 ++m_next;
                 return ImageStatus::Ok;
             }
@@ -208,37 +208,41 @@ ImageStatus GifImage::composeNext()
     }
 
     // On failure the caller rewinds the cursor, so the canvas may be taken over here.
-    QImage work = std::move(m_canvas);
+    Frame work = std::move(m_canvas);
     if (work.isNull()) {
-        work = QImage(width, height, QImage::Format_ARGB32_Premultiplied);
+        work = Frame::allocate(canvasWidth, canvasHeight, PixelFormat::Argb32Premultiplied);
         if (work.isNull())
             return ImageStatus::OutOfMemory;
         work.fill(0u);
     }
     // Writing through bits() copies the pixels while a cached frame or a drawn snapshot still
     // shares them, so neither ever changes under its holder.
-    uchar *bits = work.bits();
+    std::uint8_t *bits = work.bits();
     if (bits == nullptr)
         return ImageStatus::OutOfMemory;
-    const qsizetype stride = work.bytesPerLine();
+    const std::size_t stride = work.stride();
 
     if (m_next > 0) {
         const GifFrameRecord &previous = m_decoder.frames()[m_next - 1];
-        const QRect covered = coveredRect(previous, width, height);
-        const std::size_t rowBytes = static_cast<std::size_t>(covered.width()) * 4u;
+        const Area covered = coveredArea(previous);
+        const std::size_t rowBytes = static_cast<std::size_t>(covered.width) * 4u;
+        const int coveredBottom = covered.top + covered.height;
         if (previous.disposal == GifDisposal::Background && !covered.isEmpty()) {
-            for (int y = covered.top(); y <= covered.bottom(); ++y)
-                std::memset(pixelRow(bits, stride, y) + covered.left(), 0, rowBytes);
+            for (int y = covered.top; y < coveredBottom; ++y)
+                std::memset(pixelRow(bits, stride, y) + covered.left, 0, rowBytes);
         } else if (previous.disposal == GifDisposal::Previous && !m_saved.isNull()) {
-            for (int y = covered.top(); y <= covered.bottom(); ++y)
-                std::memcpy(pixelRow(bits, stride, y) + covered.left(),
-                            m_saved.constScanLine(y - covered.top()), rowBytes);
+            for (int y = covered.top; y < coveredBottom; ++y)
+                std::memcpy(pixelRow(bits, stride, y) + covered.left,
+                            m_saved.constRow(static_cast<std::uint32_t>(y - covered.top)),
+                            rowBytes);
         }
     }
 
-    QImage saved;
+    Frame saved;
     if (frame.disposal == GifDisposal::Previous && !area.isEmpty()) {
-        saved = work.copy(area);
+        saved = work.copy(
+            static_cast<std::uint32_t>(area.left), static_cast<std::uint32_t>(area.top),
+            static_cast<std::uint32_t>(area.width), static_cast<std::uint32_t>(area.height));
         if (saved.isNull())
             return ImageStatus::OutOfMemory;
     }
@@ -250,20 +254,20 @@ ImageStatus GifImage::composeNext()
     return ImageStatus::Ok;
 }
 
-GifImage::Drawn GifImage::drawImage(std::uint32_t index, const QRect &area, uchar *bits,
-                                    qsizetype stride) const
+GifImage::Drawn GifImage::drawImage(std::uint32_t index, const Area &area, std::uint8_t *bits,
+                                    std::size_t stride) const
 {
     if (area.isEmpty())
         return Drawn::Complete;
     const GifFrameRecord &frame = m_decoder.frames()[index];
     const int transparent = frame.transparentIndex;
-    const int skip = area.left() - frame.left;
-    const int count = area.width();
+    const int skip = area.left - frame.left;
+    const int count = area.width;
     GifPalette palette{};
     // A frame whose data breaks keeps the rows decoded before the break; see GifDecoder.
     const GifDecoder::Decoded decoded = m_decoder.decodeFrame(
         index, palette, m_decoder.height() - frame.top, [&](int row, const std::uint8_t *indices) {
-            std::uint32_t *out = pixelRow(bits, stride, frame.top + row) + area.left();
+            std::uint32_t *out = pixelRow(bits, stride, frame.top + row) + area.left;
             const std::uint8_t *in = indices + skip;
             if (transparent < 0) {
                 for (int x = 0; x < count; ++x)
@@ -291,7 +295,7 @@ std::optional<std::uint32_t> GifImage::pixel(std::int32_t x, std::int32_t y)
     return pixelOf(m_active, x, y);
 }
 
-QImage GifImage::activeFrame()
+Frame GifImage::activeFrame()
 {
     return m_active;
 }
@@ -311,15 +315,15 @@ Image::Delays GifImage::frameDelays()
 
 std::size_t GifImage::heldPixelBytes() const
 {
-    std::set<const uchar *> seen;
+    std::set<const std::uint8_t *> seen;
     std::size_t total = 0;
-    const auto count = [&](const QImage &image) {
+    const auto count = [&](const Frame &image) {
         if (!image.isNull() && seen.insert(image.constBits()).second)
-            total += static_cast<std::size_t>(image.sizeInBytes());
+            total += image.sizeInBytes();
     };
-    for (const QImage &frame : m_cache)
+    for (const Frame &frame : m_cache)
         count(frame);
-    for (const QImage *image : {&m_canvas, &m_saved, &m_restartCanvas, &m_restartSaved, &m_active})
+    for (const Frame *image : {&m_canvas, &m_saved, &m_restartCanvas, &m_restartSaved, &m_active})
         count(*image);
     return total;
 }

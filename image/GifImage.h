@@ -1,10 +1,8 @@
 #pragma once
 
+#include "Frame.h"
 #include "GifDecoder.h"
 #include "Image.h"
-
-#include <QImage>
-#include <QRect>
 
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +31,7 @@ public:
     std::uint32_t frameCount() override;
     bool selectActiveFrame(std::uint32_t index) override;
     std::optional<std::uint32_t> pixel(std::int32_t x, std::int32_t y) override;
-    QImage activeFrame() override;
+    Frame activeFrame() override;
     Delays frameDelays() override;
 
     // Bytes of pixel memory held in canvases and cached frames, each buffer counted once.
@@ -48,8 +46,18 @@ private:
     // cursor must be rewound.
     ImageStatus composeNext();
     enum class Drawn { Complete, Partly, Stopped };
+    // The part of the canvas one image covers.
+    struct Area {
+        int left = 0;
+        int top = 0;
+        int width = 0;
+        int height = 0;
+        bool isEmpty() const { return width <= 0 || height <= 0; }
+    };
+    Area coveredArea(const GifFrameRecord &frame) const;
     // Decodes image `index` into the `area` of the canvas it covers.
-    Drawn drawImage(std::uint32_t index, const QRect &area, uchar *bits, qsizetype stride) const;
+    Drawn drawImage(std::uint32_t index, const Area &area, std::uint8_t *bits,
+                    std::size_t stride) const;
     void rewindToRestartPoint();
 
     std::vector<std::uint8_t> m_bytes;
@@ -57,22 +65,22 @@ private:
     std::size_t m_cacheBudget;
     std::size_t m_frameBytes;
 
-    std::vector<QImage> m_cache; // frames 0 to m_cachedCount - 1 composed; the others null
+    std::vector<Frame> m_cache; // frames 0 to m_cachedCount - 1 composed; the others null
     std::uint32_t m_cachedCount = 0;
 
     // The cursor: m_canvas is frame m_next - 1 as composed, its disposal not yet applied (null
     // before frame 0); m_saved holds what that frame covered when its disposal is "previous".
     std::uint32_t m_next = 0;
-    QImage m_canvas;
-    QImage m_saved;
+    Frame m_canvas;
+    Frame m_saved;
 
     // The cursor as it stood before the first frame the cache did not take.
     bool m_hasRestartPoint = false;
     std::uint32_t m_restartNext = 0;
-    QImage m_restartCanvas;
-    QImage m_restartSaved;
+    Frame m_restartCanvas;
+    Frame m_restartSaved;
 
-    QImage m_active;
+    Frame m_active;
 };
 
 } // namespace image

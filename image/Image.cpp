@@ -86,15 +86,14 @@ ImageStatus Image::fail(ImageStatus status)
     return status;
 }
 
-std::optional<std::uint32_t> Image::pixelOf(const QImage &frame, std::int32_t x, std::int32_t y)
+std::optional<std::uint32_t> Image::pixelOf(const Frame &frame, std::int32_t x, std::int32_t y)
 {
-    if (x < 0 || y < 0 || x >= frame.width() || y >= frame.height()) {
+    if (x < 0 || y < 0 || static_cast<std::uint32_t>(x) >= frame.width() ||
+        static_cast<std::uint32_t>(y) >= frame.height()) {
         fail(ImageStatus::InvalidParameter);
         return std::nullopt;
     }
-    if (frame.format() == QImage::Format_Indexed8)
-        return frame.color(frame.constScanLine(y)[x]);
-    return reinterpret_cast<const std::uint32_t *>(frame.constScanLine(y))[x];
+    return frame.pixel(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
 }
 
 } // namespace image

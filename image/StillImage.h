@@ -1,16 +1,15 @@
 #pragma once
 
+#include "Frame.h"
 #include "Image.h"
-
-#include <QImage>
 
 #include <cstdint>
 #include <span>
 
 namespace image {
 
-// A one-frame picture read by Qt: a PNG, JPEG or BMP, whatever its file name says, so that a
-// renamed picture plays instead of failing. It has no delays.
+// A one-frame picture read by the system's decoders: a PNG, JPEG or BMP, whatever its file name
+// says, so that a renamed picture plays instead of failing. It has no delays.
 class StillImage final : public Image {
 public:
     // Fails with UnknownImageFormat for content that is none of the three formats or does not
@@ -23,15 +22,15 @@ public:
     std::uint32_t frameCount() override;
     bool selectActiveFrame(std::uint32_t index) override;
     std::optional<std::uint32_t> pixel(std::int32_t x, std::int32_t y) override;
-    QImage activeFrame() override;
+    Frame activeFrame() override;
     Delays frameDelays() override;
 
 private:
-    explicit StillImage(QImage picture)
+    explicit StillImage(Frame picture)
         : m_picture(std::move(picture))
     {}
 
-    QImage m_picture; // Format_ARGB32, not premultiplied, transparent pixels 0
+    Frame m_picture; // Argb32, transparent pixels 0
 };
 
 } // namespace image

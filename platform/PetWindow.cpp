@@ -81,7 +81,7 @@ struct HeldFrame {
     std::unique_ptr<x11::FrameOutput> output;
     // The frame the output last drew whole and where the window then lay on the screen: the same
     // frame handed in again (a picture of one frame, or a repeat) is on screen already.
-    std::int64_t shownKey = 0;
+    std::uint64_t shownKey = 0;
     QRect shownArea;
     // Called once the output has failed and been let go of, with why; any thread, under the lock.
     std::function<void(const std::string &)> outputLost;
@@ -251,7 +251,7 @@ public:
                        stderr);
     }
 
-    void holdFrame(const QImage &frame)
+    void holdFrame(const image::Frame &frame)
     {
         const std::lock_guard lock(m_held.lock);
         m_held.frame.hold(frame);
@@ -281,7 +281,7 @@ public:
             m_held.output->forgetFrames();
     }
 
-    bool presentFromAnyThread(const QImage &frame, const QRegion *shape)
+    bool presentFromAnyThread(const image::Frame &frame, const QRegion *shape)
     {
         const std::lock_guard lock(m_held.lock);
         if (!m_held.outputWorks())
@@ -680,16 +680,17 @@ QRegion PetWindow::shapeOutline(const Region &shape, const QRect &whole) const
     return shape.isEmpty() ? kNothingVisible : toQRegion(shape);
 }
 
-void PetWindow::holdFrame(const QImage &frame)
+void PetWindow::holdFrame(const image::Frame &frame)
 {
     m_widget->holdFrame(frame);
 }
 
-bool PetWindow::presentFromAnyThread(const QImage &frame, const Region *shape)
+bool PetWindow::presentFromAnyThread(const image::Frame &frame, const Region *shape)
 {
     if (shape == nullptr)
         return m_widget->presentFromAnyThread(frame, nullptr);
-    const QRegion outline = shapeOutline(*shape, frame.rect());
+    const QRegion outline = shapeOutline(
+        *shape, QRect(0, 0, static_cast<int>(frame.width()), static_cast<int>(frame.height())));
     return m_widget->presentFromAnyThread(frame, &outline);
 }
 

@@ -1,14 +1,15 @@
 #pragma once
 
 #include "Region.h"
-
-#include <QImage>
+#include "image/Frame.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
 
+class QRect;
+class QRegion;
 class QWidget;
 
 namespace platform {
@@ -67,11 +68,11 @@ public:
     bool setShape(const Region &shape);
     // Keeps `frame` as the one OnPaint's drawHeldFrame() draws, and asks for a paint. A hidden
     // window does nothing more until it shows.
-    void holdFrame(const QImage &frame);
+    void holdFrame(const image::Frame &frame);
     // Any thread: setShape() when `shape` is given, then holdFrame(), both done on the window's
     // own X connection without the UI thread. False, doing nothing, when the window has no such
     // connection (off X11, or before its first show); the two UI-thread calls then do it.
-    bool presentFromAnyThread(const QImage &frame, const Region *shape);
+    bool presentFromAnyThread(const image::Frame &frame, const Region *shape);
     // Lets go of the frame last held, which will not be shown again: until the next one, paints
     // erase to the background.
     void releaseFrame();

@@ -1,5 +1,7 @@
 #include "ScreenFrame.h"
 
+#include "QtFrame.h"
+
 #include <algorithm>
 #include <cstring>
 #include <vector>
@@ -112,9 +114,12 @@ void ScreenFrame::setCutout(Cutout cutout)
     m_composedKey = 0;
 }
 
-void ScreenFrame::hold(const QImage &frame)
+void ScreenFrame::hold(const image::Frame &frame)
 {
-    m_source = frame;
+    if (frame.cacheKey() == m_frame.cacheKey())
+        return;
+    m_frame = frame;
+    m_source = toQImage(frame);
 }
 
 void ScreenFrame::setOutline(const QRegion &outline)
@@ -125,6 +130,7 @@ void ScreenFrame::setOutline(const QRegion &outline)
 
 void ScreenFrame::clear()
 {
+    m_frame = image::Frame();
     m_source = QImage();
     m_composed = QImage();
     m_scaled = QImage();
@@ -141,8 +147,8 @@ const QImage &ScreenFrame::composed(const QRect &deviceArea)
     const QImage &result = m_ratio == 1.0 ? m_composed : m_scaled;
     if (m_source.isNull())
         return result;
-    if (m_source.cacheKey() != m_composedKey) {
-        m_composedKey = m_source.cacheKey();
+    if (m_frame.cacheKey() != m_composedKey) {
+        m_composedKey = m_frame.cacheKey();
         m_composedArea = QRegion();
         m_palette.clear();
         const QImage::Format format = m_cutout == Cutout::Transparent

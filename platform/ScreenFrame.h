@@ -1,5 +1,7 @@
 #pragma once
 
+#include "image/Frame.h"
+
 #include <QImage>
 #include <QRegion>
 
@@ -38,8 +40,8 @@ public:
     qreal ratio() const { return m_ratio; }
     // Takes `frame` (any format; transparent and partly transparent pixels are blended over the
     // background as a painter's source-over would) and composes it when it is first needed. A
-    // frame that shares its pixels with the one already composed is not composed again.
-    void hold(const QImage &frame);
+    // frame with the key of the one already composed is not composed again.
+    void hold(const image::Frame &frame);
     // The pixels of the frames that show, in logical pixels: the window's outline. The others are
     // cut out. Until it is given, every pixel shows.
     void setOutline(const QRegion &outline);
@@ -53,7 +55,7 @@ public:
     // composed for the part that shows, and the rest when it is asked for.
     const QImage &composed(const QRect &deviceArea);
     // What names the held frame's pixels: frames with equal keys compose alike. 0 when none.
-    qint64 key() const { return m_source.isNull() ? 0 : m_source.cacheKey(); }
+    std::uint64_t key() const { return m_frame.cacheKey(); }
     // The frame's size in device pixels.
     QSize size() const;
     // The colour that fills what no frame covers, as the window's pixel.
@@ -66,12 +68,14 @@ private:
     std::uint32_t m_background;
     Cutout m_cutout;
     qreal m_ratio = 1.0;
+    image::Frame m_frame;
+    // The held frame's pixels as the toolkit reads them.
     QImage m_source;
     std::optional<QRegion> m_outline;
     QImage m_composed;
     // The composed frame in device pixels, on a scaled screen.
     QImage m_scaled;
-    qint64 m_composedKey = 0;
+    std::uint64_t m_composedKey = 0;
     // What of the frame named by m_composedKey is composed.
     QRegion m_composedArea;
     // A palette frame's colours composed over the background.

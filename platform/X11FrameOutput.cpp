@@ -43,7 +43,7 @@ struct FrameOutput::Connection {
     std::uint8_t depth = 0;
     xcb_gcontext_t gc = 0;
     // Frames the server keeps, by key, and the bytes they take there.
-    std::unordered_map<std::int64_t, xcb_pixmap_t> keptFrames;
+    std::unordered_map<std::uint64_t, xcb_pixmap_t> keptFrames;
     std::size_t keptBytes = 0;
     std::optional<std::string> fault;
     std::size_t strayEvents = 0;
@@ -124,7 +124,7 @@ void FrameOutput::setShape(const QRegion &shape)
     watch();
 }
 
-bool FrameOutput::drawFrame(std::int64_t key, QSize size, const QRect &area,
+bool FrameOutput::drawFrame(std::uint64_t key, QSize size, const QRect &area,
                             const Composer &composed)
 {
     Connection &c = *m_connection;
@@ -160,7 +160,7 @@ bool FrameOutput::drawFrame(std::int64_t key, QSize size, const QRect &area,
     return !c.fault;
 }
 
-bool FrameOutput::keepFrame(std::int64_t key, const QImage &frame)
+bool FrameOutput::keepFrame(std::uint64_t key, const QImage &frame)
 {
     Connection &c = *m_connection;
     const xcb_pixmap_t pixmap = xcb_generate_id(c.conn);

@@ -49,7 +49,7 @@ public:
     // nothing, when the frame is not in that form or one of its rows is longer than a request
     // may be, or once the connection has failed.
     using Composer = std::function<const QImage &(const QRect &area)>;
-    bool drawFrame(std::int64_t key, QSize size, const QRect &area, const Composer &composed);
+    bool drawFrame(std::uint64_t key, QSize size, const QRect &area, const Composer &composed);
     // Frees the frames the server keeps; for a new picture, whose frames are all new.
     void forgetFrames();
     // Fills `area` with `pixel`, a pixel of the window's depth.
@@ -67,7 +67,7 @@ private:
     struct Connection;
     explicit FrameOutput(std::unique_ptr<Connection> connection);
     // Sends `frame` to a pixmap the server keeps under `key`; false when it cannot.
-    bool keepFrame(std::int64_t key, const QImage &frame);
+    bool keepFrame(std::uint64_t key, const QImage &frame);
     // Sees what the server has sent since the last look, and whether the connection still works.
     void watch();
     std::unique_ptr<Connection> m_connection;

@@ -73,11 +73,12 @@ void openWithStop(const std::uint8_t *data, std::size_t size, int stopAt)
 // A mask never leaves the picture, and past the cap it is the whole picture.
 void checkCappedMasks(image::Image &image, std::uint32_t key, std::size_t cap)
 {
-    const QImage frame = image.activeFrame();
+    const image::Frame frame = image.activeFrame();
     const FrameMask mask = buildFrameMask(frame, key, cap);
     const platform::Rect box = mask.boundingRect();
-    check(mask.isEmpty() || (box.left >= 0 && box.top >= 0 && box.right <= frame.width() &&
-                             box.bottom <= frame.height()));
+    check(mask.isEmpty() || (box.left >= 0 && box.top >= 0 &&
+                             static_cast<std::uint32_t>(box.right) <= frame.width() &&
+                             static_cast<std::uint32_t>(box.bottom) <= frame.height()));
     check(static_cast<std::size_t>(mask.rectCount()) <= std::max<std::size_t>(cap, 1));
 }
 

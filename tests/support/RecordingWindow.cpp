@@ -2,8 +2,6 @@
 
 #include "animation/AnimationWorker.h"
 
-#include <QThread>
-
 #include <algorithm>
 #include <iterator>
 #include <mutex>
@@ -71,10 +69,13 @@ void RecordingWindow::recordFrame(const FrameHandOff &frame, int readyFlag)
     }
     Call &call = recordWithFlag(Kind::Draw, readyFlag);
     call.index = frame.index;
-    call.width = frame.image.width();
-    call.height = frame.image.height();
-    if (frame.image.valid(m_probeX, m_probeY))
-        call.probe = frame.image.pixel(m_probeX, m_probeY);
+    call.width = static_cast<int>(frame.image.width());
+    call.height = static_cast<int>(frame.image.height());
+    if (m_probeX >= 0 && m_probeY >= 0 &&
+        static_cast<std::uint32_t>(m_probeX) < frame.image.width() &&
+        static_cast<std::uint32_t>(m_probeY) < frame.image.height())
+        call.probe = frame.image.pixel(static_cast<std::uint32_t>(m_probeX),
+                                       static_cast<std::uint32_t>(m_probeY));
     if (m_drawHook)
         m_drawHook();
 }
@@ -138,7 +139,7 @@ RecordingWindow::Call &RecordingWindow::recordWithFlag(Kind kind, int readyFlag)
     Call &call = m_calls.emplace_back();
     call.kind = kind;
     call.time = std::chrono::steady_clock::now();
-    call.thread = QThread::currentThreadId();
+    call.thread = std::this_thread::get_id();
     call.readyFlag = readyFlag;
     return call;
 }

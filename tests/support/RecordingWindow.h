@@ -3,13 +3,12 @@
 #include "animation/AnimationWindow.h"
 #include "animation/Placement.h"
 
-#include <QImage>
-
 #include <chrono>
 #include <cstdint>
 #include <functional>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 // A pet window for tests and benchmarks without a display: it records every call the worker
@@ -24,14 +23,14 @@ public:
     struct Call {
         Kind kind = Kind::Mark;
         std::chrono::steady_clock::time_point time;
-        Qt::HANDLE thread = nullptr;
+        std::thread::id thread;
         int readyFlag = 0;       // g_bAnimReady while the call ran
         Placement moveTo;        // Move
         int width = 0;           // Move, Draw
         int height = 0;          // Move, Draw
         std::uint32_t index = 0; // Shape, Draw: the frame's index
         platform::Region shape;  // Shape
-        QRgb probe = 0;          // Draw: the frame's pixel at the probe point
+        std::uint32_t probe = 0; // Draw: the frame's pixel at the probe point
         std::u16string name;     // Failed
         image::ImageStatus status = image::ImageStatus::Ok; // Failed
     };

@@ -31,7 +31,7 @@ using Kind = RecordingWindow::Kind;
 
 namespace {
 
-QRgb opaque(std::uint32_t rgb)
+std::uint32_t opaque(std::uint32_t rgb)
 {
     return 0xFF000000u | rgb;
 }
@@ -221,7 +221,7 @@ TEST_F(AnimationWorkerTest, FramesPlayOneTwoZeroEachWithItsOwnShapeOnTheUiThread
     for (std::size_t i = 3; i + 1 < calls.size(); ++i)
         EXPECT_EQ(calls[i].kind, i % 2 == 1 ? Kind::Shape : Kind::Draw) << "call " << i;
     for (const auto &call : calls)
-        EXPECT_EQ(call.thread, QThread::currentThreadId());
+        EXPECT_EQ(call.thread, std::this_thread::get_id());
     EXPECT_EQ(paintsAllowed, static_cast<int>(expectedOrder.size()));
     EXPECT_EQ(g_bAnimReady, 0);
     EXPECT_NE(g_pCurImage, nullptr) << "the image pointer keeps its value after the worker";
@@ -475,7 +475,7 @@ TEST_F(AnimationWorkerTest, AWindowThatTakesFramesFromTheWorkerGetsAllButTheFirs
 
     const auto draws = m_window.callsOf(Kind::Draw);
     ASSERT_GE(draws.size(), 7u);
-    const Qt::HANDLE uiThread = QThread::currentThreadId();
+    const std::thread::id uiThread = std::this_thread::get_id();
     EXPECT_EQ(draws[0].thread, uiThread) << "the first frame shows the window";
     for (std::size_t i = 0; i < draws.size(); ++i) {
         SCOPED_TRACE("shown frame " + std::to_string(i));

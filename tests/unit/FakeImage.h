@@ -1,22 +1,33 @@
 #pragma once
 
+#include "image/Frame.h"
 #include "image/Image.h"
-
-#include <QImage>
 
 #include <set>
 #include <vector>
+
+// A frame of straight ARGB pixels, row by row.
+inline image::Frame straightFrame(std::uint32_t width, std::uint32_t height,
+                                  const std::vector<std::uint32_t> &pixels)
+{
+    image::Frame frame = image::Frame::allocate(width, height, image::PixelFormat::Argb32);
+    std::uint8_t *bits = frame.bits();
+    for (std::uint32_t y = 0; y < height; ++y)
+        for (std::uint32_t x = 0; x < width; ++x)
+            reinterpret_cast<std::uint32_t *>(bits + y * frame.stride())[x] = pixels[y * width + x];
+    return frame;
+}
 
 // An image whose frames, failures and delays a test sets directly, and which counts the calls
 // made on it.
 class FakeImage final : public image::Image {
 public:
     // The size is the first frame's unless given.
-    explicit FakeImage(std::vector<QImage> frames)
-        : FakeImage(frames, frames.empty() ? 0u : static_cast<std::uint32_t>(frames[0].width()),
-                    frames.empty() ? 0u : static_cast<std::uint32_t>(frames[0].height()))
+    explicit FakeImage(std::vector<image::Frame> frames)
+        : FakeImage(frames, frames.empty() ? 0u : frames[0].width(),
+                    frames.empty() ? 0u : frames[0].height())
     {}
-    FakeImage(std::vector<QImage> frames, std::uint32_t width, std::uint32_t height)
+    FakeImage(std::vector<image::Frame> frames, std::uint32_t width, std::uint32_t height)
         : m_frames(std::move(frames))
         , m_width(width)
         , m_height(height)
@@ -47,18 +58,19 @@ public:
     std::optional<std::uint32_t> pixel(std::int32_t x, std::int32_t y) override
     {
         ++pixelReads;
-        const QImage &frame = m_frames[m_active];
-        if (pixelReadsFail || x < 0 || y < 0 || x >= frame.width() || y >= frame.height()) {
+        const image::Frame &frame = m_frames[m_active];
+        if (pixelReadsFail || x < 0 || y < 0 || static_cast<std::uint32_t>(x) >= frame.width() ||
+            static_cast<std::uint32_t>(y) >= frame.height()) {
             fail(image::ImageStatus::InvalidParameter);
             return std::nullopt;
         }
-        return frame.pixel(x, y);
+        return frame.pixel(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
     }
 
-    QImage activeFrame() override
+    image::Frame activeFrame() override
     {
         ++frameReads;
-        return m_frames.empty() ? QImage() : m_frames[m_active];
+        return m_frames.empty() ? image::Frame() : m_frames[m_active];
     }
 
     Delays frameDelays() override
@@ -69,7 +81,7 @@ public:
     }
 
 private:
-    std::vector<QImage> m_frames;
+    std::vector<image::Frame> m_frames;
     std::uint32_t m_width;
     std::uint32_t m_height;
     std::uint32_t m_active = 0;

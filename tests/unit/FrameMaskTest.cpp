@@ -10,16 +10,66 @@ using platform::Region;
 
 namespace {
 
+std::uint32_t argb(std::uint32_t alpha, std::uint32_t red, std::uint32_t green, std::uint32_t blue)
+{
+    return alpha << 24 | red << 16 | green << 8 | blue;
+}
+
+std::uint32_t channel(std::uint32_t value, int shift)
+{
+    return (value >> shift) & 0xFFu;
+}
+
+// Each colour channel times alpha, rounded, as premultiplied frames store it.
+std::uint32_t premultiplied(std::uint32_t straight)
+{
+    const std::uint32_t alpha = straight >> 24;
+    const auto times = [&](int shift) {
+        return (channel(straight, shift) * alpha + 127) / 255;
+    };
+    return argb(alpha, times(16), times(8), times(0));
+}
+
+// The nearest straight colour to a premultiplied one.
+std::uint32_t straightened(std::uint32_t stored)
+{
+    const std::uint32_t alpha = stored >> 24;
+    if (alpha == 0)
+        return 0;
+    const auto divided = [&](int shift) {
+        return std::min(255u, (channel(stored, shift) * 255 + alpha / 2) / alpha);
+    };
+    return argb(alpha, divided(16), divided(8), divided(0));
+}
+
+// The same frame stored premultiplied.
+image::Frame premultipliedFrame(const image::Frame &straight)
+{
+    image::Frame frame = image::Frame::allocate(straight.width(), straight.height(),
+                                                image::PixelFormat::Argb32Premultiplied);
+    std::uint8_t *bits = frame.bits();
+    for (std::uint32_t y = 0; y < frame.height(); ++y)
+        for (std::uint32_t x = 0; x < frame.width(); ++x)
+            reinterpret_cast<std::uint32_t *>(bits + y * frame.stride())[x] =
+                premultiplied(straight.pixel(x, y));
+    return frame;
+}
+
 // The mask as first defined: the whole rectangle, then one exclusive or per key-coloured pixel,
 // column by column.
-Region naiveMask(const QImage &frame, std::uint32_t key)
+Region naiveMask(const image::Frame &frame, std::uint32_t key)
 {
-    Region mask = Region::rectangle(0, 0, frame.width(), frame.height());
+    const auto width = static_cast<int>(frame.width());
+    const auto height = static_cast<int>(frame.height());
+    Region mask = Region::rectangle(0, 0, width, height);
     Region cell = Region::rectangle(0, 0, 1, 1);
-    const QImage straight = frame.convertToFormat(QImage::Format_ARGB32);
-    for (int x = 0; x < frame.width(); ++x) {
-        for (int y = 0; y < frame.height(); ++y) {
-            if (straight.pixel(x, y) == key) {
+    for (int x = 0; x < width; ++x) {
+        for (int y = 0; y < height; ++y) {
+            std::uint32_t value =
+                frame.pixel(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
+            if (frame.format() == image::PixelFormat::Argb32Premultiplied)
+                value = straightened(value);
+            if (value == key) {
                 cell.setRect(x, y, x + 1, y + 1);
                 mask.xorWith(cell);
             }
@@ -28,14 +78,10 @@ Region naiveMask(const QImage &frame, std::uint32_t key)
     return mask;
 }
 
-QImage picture(int width, int height, std::initializer_list<std::uint32_t> pixels)
+image::Frame picture(std::uint32_t width, std::uint32_t height,
+                     std::initializer_list<std::uint32_t> pixels)
 {
-    QImage image(width, height, QImage::Format_ARGB32);
-    auto it = pixels.begin();
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x)
-            image.setPixel(x, y, *it++);
-    return image;
+    return straightFrame(width, height, pixels);
 }
 
 constexpr std::uint32_t K = 0xFF00FF00;
@@ -57,14 +103,16 @@ TEST(FrameMask, RunsEqualThePixelByPixelDefinitionOnRandomPictures)
         // opaque colour and transparent. A key read from a frame is 0 when transparent, and
         // premultiplied frames come from GIFs, whose pixels are opaque or transparent.
         const int alpha = premultiplied ? 255 * pick(0, 1) : pick(0, 255);
-        const std::uint32_t key = alpha == 0 ? 0u : qRgba(0, 255, 0, alpha);
+        const std::uint32_t key =
+            alpha == 0 ? 0u : argb(static_cast<std::uint32_t>(alpha), 0, 255, 0);
         const std::uint32_t colours[] = {key, (key & 0x00FFFFFFu) | 0x80000000u, O, 0u};
-        QImage frame(width, height, QImage::Format_ARGB32);
-        for (int y = 0; y < height; ++y)
-            for (int x = 0; x < width; ++x)
-                frame.setPixel(x, y, colours[pick(0, 3)]);
+        std::vector<std::uint32_t> pixels;
+        for (int i = 0; i < width * height; ++i)
+            pixels.push_back(colours[pick(0, 3)]);
+        image::Frame frame = straightFrame(static_cast<std::uint32_t>(width),
+                                           static_cast<std::uint32_t>(height), pixels);
         if (premultiplied)
-            frame.convertTo(QImage::Format_ARGB32_Premultiplied);
+            frame = premultipliedFrame(frame);
         SCOPED_TRACE("round " + std::to_string(round));
         const FrameMask mask = buildFrameMask(frame, key);
         EXPECT_EQ(mask, naiveMask(frame, key));
@@ -80,22 +128,22 @@ TEST(FrameMask, RunsEqualThePixelByPixelDefinitionOnRandomPictures)
 
 TEST(FrameMask, PartlyTransparentKeyIsComparedAsAStraightColour)
 {
-    const std::uint32_t key = qRgba(200, 100, 50, 128);
-    const QImage straight = picture(3, 1, {key, qRgba(200, 100, 50, 129), O});
+    const std::uint32_t key = argb(128, 200, 100, 50);
+    const image::Frame straight = picture(3, 1, {key, argb(129, 200, 100, 50), O});
     const FrameMask mask = buildFrameMask(straight, key);
     EXPECT_EQ(mask, Region::rectangle(1, 0, 3, 1));
-    // Premultiplied, the colours read back as Qt unpremultiplies them.
-    const QImage premultiplied = straight.convertToFormat(QImage::Format_ARGB32_Premultiplied);
-    const std::uint32_t readBack = premultiplied.convertToFormat(QImage::Format_ARGB32).pixel(0, 0);
-    EXPECT_EQ(buildFrameMask(premultiplied, readBack), naiveMask(premultiplied, readBack));
-    EXPECT_FALSE(buildFrameMask(premultiplied, readBack).contains(0, 0));
+    // Premultiplied, the colours are compared as they straighten back.
+    const image::Frame stored = premultipliedFrame(straight);
+    const std::uint32_t readBack = straightened(stored.pixel(0, 0));
+    EXPECT_EQ(buildFrameMask(stored, readBack), naiveMask(stored, readBack));
+    EXPECT_FALSE(buildFrameMask(stored, readBack).contains(0, 0));
 }
 
 TEST(FrameMask, SmallCases)
 {
     struct Case {
         const char *what;
-        QImage frame;
+        image::Frame frame;
         Region expected;
     };
     const Case cases[] = {
@@ -119,11 +167,11 @@ TEST(FrameMask, SmallCases)
 
 TEST(FrameMask, RowsWithTheSameRunsShareRectangles)
 {
-    QImage frame(10, 10, QImage::Format_ARGB32);
-    frame.fill(O);
-    for (int y = 3; y < 7; ++y)
-        for (int x = 3; x < 7; ++x)
-            frame.setPixel(x, y, K);
+    std::vector<std::uint32_t> pixels(100, O);
+    for (std::uint32_t y = 3; y < 7; ++y)
+        for (std::uint32_t x = 3; x < 7; ++x)
+            pixels[y * 10 + x] = K;
+    const image::Frame frame = straightFrame(10, 10, pixels);
     const FrameMask mask = buildFrameMask(frame, K);
     EXPECT_EQ(mask, naiveMask(frame, K));
     EXPECT_EQ(mask.rectCount(), 4); // above, left and right of the hole, below
@@ -131,8 +179,8 @@ TEST(FrameMask, RowsWithTheSameRunsShareRectangles)
 
 TEST(FrameMasks, EachFrameIsCutWithTheOneKeyColour)
 {
-    auto image = std::make_unique<FakeImage>(
-        std::vector<QImage>{picture(2, 1, {K, O}), picture(2, 1, {O, K}), picture(2, 1, {O, O})});
+    auto image = std::make_unique<FakeImage>(std::vector<image::Frame>{
+        picture(2, 1, {K, O}), picture(2, 1, {O, K}), picture(2, 1, {O, O})});
     FrameSet frames(std::move(image));
     frames.readSize();
     frames.countFrames();
@@ -147,8 +195,8 @@ TEST(FrameMasks, EachFrameIsCutWithTheOneKeyColour)
 
 TEST(FrameMasks, AFrameThatCannotBeSelectedGetsTheShapeOfTheActiveOne)
 {
-    auto image = std::make_unique<FakeImage>(
-        std::vector<QImage>{picture(2, 1, {K, O}), picture(2, 1, {O, K}), picture(2, 1, {O, O})});
+    auto image = std::make_unique<FakeImage>(std::vector<image::Frame>{
+        picture(2, 1, {K, O}), picture(2, 1, {O, K}), picture(2, 1, {O, O})});
     image->refusedFrames = {1};
     FrameSet frames(std::move(image));
     frames.readSize();
@@ -163,19 +211,19 @@ TEST(FrameMasks, AFrameThatCannotBeSelectedGetsTheShapeOfTheActiveOne)
 TEST(FrameMask, PastTheRectangleCapTheFrameShowsItsFullRectangle)
 {
     // A checkerboard needs one rectangle per non-key pixel: 32 on 8 x 8.
-    QImage frame(8, 8, QImage::Format_ARGB32);
+    std::vector<std::uint32_t> pixels;
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
-            frame.setPixel(x, y, (x + y) % 2 == 0 ? K : O);
+            pixels.push_back((x + y) % 2 == 0 ? K : O);
+    const image::Frame frame = straightFrame(8, 8, pixels);
     EXPECT_EQ(buildFrameMask(frame, K, 32), naiveMask(frame, K));
     EXPECT_EQ(buildFrameMask(frame, K, 31), Region::rectangle(0, 0, 8, 8));
 }
 
 TEST(FrameMasks, AStopIsSeenBetweenTheRowsOfOneFrame)
 {
-    QImage tall(1, 1000, QImage::Format_ARGB32);
-    tall.fill(O);
-    auto image = std::make_unique<FakeImage>(std::vector<QImage>{tall});
+    const image::Frame tall = straightFrame(1, 1000, std::vector<std::uint32_t>(1000, O));
+    auto image = std::make_unique<FakeImage>(std::vector<image::Frame>{tall});
     FakeImage &fake = *image;
     FrameSet frames(std::move(image));
     frames.readSize();
@@ -189,7 +237,7 @@ TEST(FrameMasks, AStopIsSeenBetweenTheRowsOfOneFrame)
 
 TEST(FrameMasks, StopRequestEndsTheBuildBetweenFrames)
 {
-    auto image = std::make_unique<FakeImage>(std::vector<QImage>(5, picture(1, 1, {O})));
+    auto image = std::make_unique<FakeImage>(std::vector<image::Frame>(5, picture(1, 1, {O})));
     FakeImage &fake = *image;
     FrameSet frames(std::move(image));
     frames.readSize();
@@ -202,8 +250,8 @@ TEST(FrameMasks, StopRequestEndsTheBuildBetweenFrames)
 TEST(FrameMasks, EmptyPictureGivesEmptyMasksAndReadsNoPixel)
 {
     for (const auto &[width, height] : {std::pair{0u, 4u}, {4u, 0u}}) {
-        auto image =
-            std::make_unique<FakeImage>(std::vector<QImage>(2, picture(1, 1, {O})), width, height);
+        auto image = std::make_unique<FakeImage>(std::vector<image::Frame>(2, picture(1, 1, {O})),
+                                                 width, height);
         FakeImage &fake = *image;
         FrameSet frames(std::move(image));
         frames.readSize();
@@ -220,7 +268,7 @@ TEST(FrameMasks, EmptyPictureGivesEmptyMasksAndReadsNoPixel)
 
 TEST(FrameMasks, NoFramesNoMasks)
 {
-    FrameSet frames(std::make_unique<FakeImage>(std::vector<QImage>{}, 3, 3));
+    FrameSet frames(std::make_unique<FakeImage>(std::vector<image::Frame>{}, 3, 3));
     frames.readSize();
     frames.countFrames();
     const auto masks = buildFrameMasks(frames, {});

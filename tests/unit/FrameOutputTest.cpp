@@ -53,7 +53,7 @@ protected:
 
     bool draw(const QImage &image, const QRect &area)
     {
-        return m_output->drawFrame(image.cacheKey(), image.size(), area,
+        return m_output->drawFrame(static_cast<std::uint64_t>(image.cacheKey()), image.size(), area,
                                    [&image](const QRect &) -> const QImage & { return image; });
     }
 

@@ -75,24 +75,20 @@ TEST(FrameSet, ReadsSizeFramesKeyAndTheDelaysOfThePictureThroughTheDelayRule)
 
 TEST(FrameSet, KeyColourIsPixelZeroOfFrameZeroWithAllThirtyTwoBits)
 {
-    QImage first(2, 2, QImage::Format_ARGB32);
-    first.fill(0);
-    first.setPixel(0, 0, qRgba(10, 20, 30, 77));
-    QImage second(2, 2, QImage::Format_ARGB32);
-    second.fill(qRgb(1, 1, 1));
-    auto image = std::make_unique<FakeImage>(std::vector<QImage>{first, second});
+    const image::Frame first = straightFrame(2, 2, {0x4D0A141Eu, 0, 0, 0});
+    const image::Frame second = straightFrame(2, 2, std::vector<std::uint32_t>(4, 0xFF010101u));
+    auto image = std::make_unique<FakeImage>(std::vector<image::Frame>{first, second});
     FakeImage &fake = *image;
     FrameSet frames(std::move(image));
     frames.readKeyColour();
-    EXPECT_EQ(frames.keyColour(), qRgba(10, 20, 30, 77));
+    EXPECT_EQ(frames.keyColour(), 0x4D0A141Eu);
     EXPECT_TRUE(fake.selections.empty()) << "read before any frame is selected";
 }
 
 TEST(FrameSet, KeyColourStaysOpaqueBlackWhenThePixelCannotBeRead)
 {
-    QImage only(1, 1, QImage::Format_ARGB32);
-    only.fill(qRgb(9, 9, 9));
-    auto image = std::make_unique<FakeImage>(std::vector<QImage>{only});
+    auto image =
+        std::make_unique<FakeImage>(std::vector<image::Frame>{straightFrame(1, 1, {0xFF090909u})});
     image->pixelReadsFail = true;
     FrameSet frames(std::move(image));
     frames.readKeyColour();

@@ -1,7 +1,5 @@
 #include "image/Image.h"
 
-#include <QImage>
-
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+#include "FramePixels.h"
 #include "GifStructure.h"
 #include "gifwriter/GifWriter.h"
 #include "image/GifImage.h"
@@ -48,23 +49,23 @@ image::Image::OpenResult openBytes(const Bytes &bytes)
     return image::Image::fromBytes(bytes);
 }
 
-std::vector<QImage> composeAll(image::Image &image)
+std::vector<FramePixels> composeAll(image::Image &image)
 {
-    std::vector<QImage> frames;
+    std::vector<FramePixels> frames;
     for (std::uint32_t i = 0; i < image.frameCount(); ++i) {
         EXPECT_TRUE(image.selectActiveFrame(i));
-        // As premultiplied ARGB, however the picture stores the frame.
-        frames.push_back(image.activeFrame().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+        // As ARGB values, however the picture stores the frame.
+        frames.emplace_back(image.activeFrame());
     }
     return frames;
 }
 
-bool rowIs(const QImage &image, int y, const QImage &reference)
+bool rowIs(const FramePixels &image, int y, const FramePixels &reference)
 {
-    return std::equal(reinterpret_cast<const std::uint32_t *>(image.constScanLine(y)),
-                      reinterpret_cast<const std::uint32_t *>(image.constScanLine(y)) +
-                          image.width(),
-                      reinterpret_cast<const std::uint32_t *>(reference.constScanLine(y)));
+    const auto row = static_cast<std::size_t>(y) * image.width;
+    return std::equal(image.values.begin() + static_cast<std::ptrdiff_t>(row),
+                      image.values.begin() + static_cast<std::ptrdiff_t>(row + image.width),
+                      reference.values.begin() + static_cast<std::ptrdiff_t>(row));
 }
 
 } // namespace
@@ -76,7 +77,7 @@ TEST(GifDamage, EveryPrefixKeepsTheFramesWhoseHeadersItHolds)
     ASSERT_EQ(extents.size(), 3u);
     auto whole = openBytes(file);
     ASSERT_EQ(whole.status, ImageStatus::Ok);
-    const std::vector<QImage> expected = composeAll(*whole.image);
+    const std::vector<FramePixels> expected = composeAll(*whole.image);
 
     for (std::size_t length = 0; length <= file.size(); ++length) {
         SCOPED_TRACE("prefix of " + std::to_string(length) + " bytes");
@@ -93,7 +94,7 @@ TEST(GifDamage, EveryPrefixKeepsTheFramesWhoseHeadersItHolds)
         ASSERT_EQ(result.status, ImageStatus::Ok);
         ASSERT_EQ(result.image->frameCount(), headers);
         EXPECT_EQ(result.image->width(), static_cast<std::uint32_t>(kWidth));
-        const std::vector<QImage> frames = composeAll(*result.image);
+        const std::vector<FramePixels> frames = composeAll(*result.image);
         for (std::uint32_t i = 0; i < headers; ++i) {
             if (extents[i].dataEnd <= length) {
                 EXPECT_EQ(frames[i], expected[i]) << "complete frame " << i;
@@ -109,7 +110,7 @@ TEST(GifDamage, ACutImageKeepsTheRowsDecodedBeforeTheCut)
     const auto extents = gifImageExtents(file);
     auto whole = openBytes(file);
     ASSERT_EQ(whole.status, ImageStatus::Ok);
-    const std::vector<QImage> expected = composeAll(*whole.image);
+    const std::vector<FramePixels> expected = composeAll(*whole.image);
 
     // Frame 1 is drawn over frame 0 (kept), from row 2 down; cut its data in the middle. giflib
     // reads whole sub-blocks, so the rows of the sub-block the cut falls in are lost too.
@@ -117,7 +118,7 @@ TEST(GifDamage, ACutImageKeepsTheRowsDecodedBeforeTheCut)
     auto result = openBytes(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut)));
     ASSERT_EQ(result.status, ImageStatus::Ok);
     ASSERT_EQ(result.image->frameCount(), 2u);
-    const std::vector<QImage> frames = composeAll(*result.image);
+    const std::vector<FramePixels> frames = composeAll(*result.image);
     EXPECT_EQ(frames[0], expected[0]);
     int decoded = 0;
     while (decoded < kHeight && rowIs(frames[1], decoded, expected[1]))
@@ -151,9 +152,9 @@ TEST(GifDamage, RandomByteFlipsNeverBreakOpeningOrComposing)
         ASSERT_GE(image.frameCount(), 1u);
         for (std::uint32_t i = 0; i < image.frameCount(); ++i) {
             ASSERT_TRUE(image.selectActiveFrame(i));
-            const QImage frame = image.activeFrame();
-            ASSERT_EQ(frame.width(), static_cast<int>(image.width()));
-            ASSERT_EQ(frame.height(), static_cast<int>(image.height()));
+            const image::Frame frame = image.activeFrame();
+            ASSERT_EQ(frame.width(), image.width());
+            ASSERT_EQ(frame.height(), image.height());
         }
         EXPECT_TRUE(image.pixel(0, 0).has_value());
     }
@@ -287,16 +288,16 @@ TEST(GifDamage, ACutFullCanvasFrameShowsTheDisposedCanvasBelowItsMissingRows)
         const auto extents = gifImageExtents(file);
         auto whole = openBytes(file);
         ASSERT_EQ(whole.status, ImageStatus::Ok);
-        const std::vector<QImage> expected = composeAll(*whole.image);
-        QImage below = expected[0];
+        const std::vector<FramePixels> expected = composeAll(*whole.image);
+        FramePixels below = expected[0];
         if (disposal == gifwriter::Disposal::Background)
-            below.fill(0u);
+            std::fill(below.values.begin(), below.values.end(), 0u);
 
         const std::size_t cut = (extents[1].headerEnd + extents[1].dataEnd) / 2;
         auto result =
             openBytes(Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(cut)));
         ASSERT_EQ(result.status, ImageStatus::Ok);
-        const std::vector<QImage> frames = composeAll(*result.image);
+        const std::vector<FramePixels> frames = composeAll(*result.image);
         int decoded = 0;
         while (decoded < kHeight && rowIs(frames[1], decoded, expected[1]))
             ++decoded;

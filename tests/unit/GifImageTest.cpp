@@ -1,5 +1,6 @@
 #include "image/GifImage.h"
 
+#include "FramePixels.h"
 #include "gifwriter/GifWriter.h"
 
 #include <algorithm>
@@ -292,15 +293,14 @@ GifFile randomAnimation(unsigned seed, int width, int height, int frames)
     return gif;
 }
 
-// A frame's pixels as premultiplied ARGB, however the picture stores it.
-QImage pixelsOf(const QImage &frame)
+FramePixels pixelsOf(const image::Frame &frame)
 {
-    return frame.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return FramePixels(frame);
 }
 
-std::vector<QImage> allFrames(image::Image &image)
+std::vector<FramePixels> allFrames(image::Image &image)
 {
-    std::vector<QImage> frames;
+    std::vector<FramePixels> frames;
     for (std::uint32_t i = 0; i < image.frameCount(); ++i) {
         EXPECT_TRUE(image.selectActiveFrame(i));
         frames.push_back(pixelsOf(image.activeFrame()));
@@ -315,7 +315,7 @@ TEST(GifFrameCache, FramesComposedAgainPastTheBudgetEqualCachedOnes)
     const GifFile gif = randomAnimation(7, 12, 9, 14);
     auto cached = openGif(gif);
     ASSERT_TRUE(cached);
-    const std::vector<QImage> expected = allFrames(*cached);
+    const std::vector<FramePixels> expected = allFrames(*cached);
     const std::size_t frameBytes = std::size_t{12} * 9 * 4;
     for (const std::size_t budget : {std::size_t{0}, frameBytes * 3, frameBytes * 13}) {
         auto picture = openGif(gif, budget);
@@ -383,18 +383,20 @@ TEST(GifFrameCache, KeptFramesOfFewColoursTakeAByteAPixelAndReadAlike)
     auto kept = openGif(gif);
     auto composedEachTime = openGif(gif, 0);
     ASSERT_TRUE(kept && composedEachTime);
-    const std::vector<QImage> expected = allFrames(*composedEachTime);
+    const std::vector<FramePixels> expected = allFrames(*composedEachTime);
     for (std::uint32_t i = 0; i < 2; ++i) {
         SCOPED_TRACE("frame " + std::to_string(i));
         ASSERT_TRUE(kept->selectActiveFrame(i));
-        const QImage frame = kept->activeFrame();
+        const image::Frame frame = kept->activeFrame();
         // 199 opaque colours and transparency fit a palette; 400 colours do not.
         EXPECT_EQ(frame.format(),
-                  i == 0 ? QImage::Format_Indexed8 : QImage::Format_ARGB32_Premultiplied);
+                  i == 0 ? image::PixelFormat::Indexed8 : image::PixelFormat::Argb32Premultiplied);
         EXPECT_EQ(pixelsOf(frame), expected[i]);
-        for (int y = 0; y < frame.height(); ++y)
-            for (int x = 0; x < frame.width(); ++x)
-                ASSERT_EQ(kept->pixel(x, y), expected[i].pixel(x, y)) << x << "," << y;
+        for (std::uint32_t y = 0; y < frame.height(); ++y)
+            for (std::uint32_t x = 0; x < frame.width(); ++x)
+                ASSERT_EQ(kept->pixel(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y)),
+                          expected[i].pixel(x, y))
+                    << x << "," << y;
     }
     EXPECT_EQ(static_cast<image::GifImage &>(*kept).heldPixelBytes(),
               std::size_t{40} * 10 + std::size_t{40} * 10 * 4);
@@ -408,12 +410,14 @@ TEST(GifFrameCache, ASnapshotOfTheActiveFrameNeverChangesAfterwards)
         auto picture = openGif(gif, budget);
         ASSERT_TRUE(picture);
         ASSERT_TRUE(picture->selectActiveFrame(3));
-        const QImage snapshot = picture->activeFrame();
-        const QImage copy = snapshot.copy();
+        const image::Frame snapshot = picture->activeFrame();
+        const FramePixels copy(snapshot);
+        const std::uint64_t key = snapshot.cacheKey();
         for (std::uint32_t i = 4; i < 8; ++i)
             ASSERT_TRUE(picture->selectActiveFrame(i));
         ASSERT_TRUE(picture->selectActiveFrame(0));
-        EXPECT_EQ(snapshot, copy);
+        EXPECT_EQ(FramePixels(snapshot), copy);
+        EXPECT_EQ(snapshot.cacheKey(), key);
     }
 }
 
@@ -424,18 +428,15 @@ TEST(GifFrameCache, FramesArePremultipliedWithTransparentPixelsZero)
     ASSERT_TRUE(picture);
     for (std::uint32_t i = 0; i < picture->frameCount(); ++i) {
         ASSERT_TRUE(picture->selectActiveFrame(i));
-        const QImage frame = picture->activeFrame();
-        const QList<QRgb> colours = frame.colorTable();
-        const bool opaqueOrZeroPalette = frame.format() == QImage::Format_Indexed8 &&
-                                         std::all_of(colours.begin(), colours.end(), [](QRgb c) {
-                                             return qAlpha(c) == 255 || c == 0;
-                                         });
-        EXPECT_TRUE(frame.format() == QImage::Format_ARGB32_Premultiplied || opaqueOrZeroPalette);
-        for (int y = 0; y < frame.height(); ++y) {
-            for (int x = 0; x < frame.width(); ++x) {
-                const QRgb value = frame.pixel(x, y);
-                EXPECT_TRUE(qAlpha(value) == 255 || value == 0) << std::hex << value;
-            }
-        }
+        const image::Frame frame = picture->activeFrame();
+        const auto colours = frame.colourTable();
+        const bool opaqueOrZeroPalette =
+            frame.format() == image::PixelFormat::Indexed8 &&
+            std::all_of(colours.begin(), colours.end(),
+                        [](std::uint32_t c) { return (c >> 24) == 0xFF || c == 0; });
+        EXPECT_TRUE(frame.format() == image::PixelFormat::Argb32Premultiplied ||
+                    opaqueOrZeroPalette);
+        for (const std::uint32_t value : FramePixels(frame).values)
+            EXPECT_TRUE((value >> 24) == 0xFF || value == 0) << std::hex << value;
     }
 }

@@ -1,6 +1,5 @@
 #include "platform/PetWindow.h"
 
-#include <QImage>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -34,7 +33,7 @@ TEST(PetWindowFrames, AFrameLetGoOfIsNeverPaintedAgain)
     platform::PetWindow window(events, 0xFEFEFE);
     window.moveWindow(0, 0, 8, 6);
     window.show(platform::Activation::NoActivate);
-    QImage red(8, 6, QImage::Format_ARGB32_Premultiplied);
+    image::Frame red = image::Frame::allocate(8, 6, image::PixelFormat::Argb32Premultiplied);
     red.fill(0xFFFF0000u);
 
     window.holdFrame(red);

@@ -1,5 +1,7 @@
 #include "platform/ScreenFrame.h"
 
+#include "platform/QtFrame.h"
+
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -48,7 +50,7 @@ TEST(ScreenFrame, ComposedPixelsEqualThePainterOnesForEveryKindOfPixel)
         }
         frame = frame.convertToFormat(format);
         platform::ScreenFrame screen(kBackground);
-        screen.hold(frame);
+        screen.hold(platform::toFrame(frame));
         EXPECT_EQ(screen.composed(), paintedOverBackground(frame));
     }
 }
@@ -59,15 +61,16 @@ TEST(ScreenFrame, AFrameIsComposedOnceAndANewOneReplacesIt)
     first.fill(0u);
     platform::ScreenFrame screen(kBackground);
     EXPECT_TRUE(screen.composed().isNull());
-    screen.hold(first);
+    const image::Frame firstFrame = platform::toFrame(first);
+    screen.hold(firstFrame);
     const QImage composed = screen.composed();
     EXPECT_EQ(composed.pixel(0, 0), 0xFF000000u | kBackground);
-    screen.hold(first);
+    screen.hold(firstFrame);
     EXPECT_EQ(screen.composed().constBits(), composed.constBits());
 
     QImage second = first.copy();
     second.setPixel(1, 0, 0xFF102030u);
-    screen.hold(second);
+    screen.hold(platform::toFrame(second));
     EXPECT_EQ(screen.composed().pixel(1, 0), 0xFF102030u);
     EXPECT_EQ(composed.pixel(1, 0), 0xFF000000u | kBackground) << "a frame already taken stays";
     screen.clear();
@@ -83,7 +86,7 @@ TEST(ScreenFrame, OutsideTheOutlineTheCutOutPixelsAreTransparentOrTheBackground)
          {std::pair{platform::Cutout::Transparent, 0u},
           std::pair{platform::Cutout::Background, 0xFF000000u | kBackground}}) {
         platform::ScreenFrame screen(kBackground, cutout);
-        screen.hold(frame);
+        screen.hold(platform::toFrame(frame));
         screen.setOutline(outline);
         const QImage &composed = screen.composed();
         for (int y = 0; y < 2; ++y)
@@ -112,7 +115,7 @@ TEST(ScreenFrame, AtAnyScaleTheOutlineAndThePixelsCutTheSameDevicePixels)
         SCOPED_TRACE(ratio);
         platform::ScreenFrame screen(kBackground, platform::Cutout::Transparent);
         screen.setRatio(ratio);
-        screen.hold(frame);
+        screen.hold(platform::toFrame(frame));
         screen.setOutline(outline);
         const QImage &composed = screen.composed();
         const QRegion device = platform::toDevicePixels(outline, ratio);

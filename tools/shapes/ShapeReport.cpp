@@ -3,6 +3,7 @@
 #include "animation/FrameMask.h"
 #include "animation/FrameSet.h"
 #include "image/Image.h"
+#include "platform/QtFrame.h"
 
 #include <QImage>
 #include <QString>
@@ -49,7 +50,8 @@ bool dumpFrames(FrameSet &frames, const std::vector<FrameMask> &masks,
     const int height = static_cast<int>(frames.height());
     for (std::uint32_t k = 0; k < frames.frameCount(); ++k) {
         frames.image().selectActiveFrame(k);
-        const QImage frame = frames.image().activeFrame().convertToFormat(QImage::Format_ARGB32);
+        const QImage frame =
+            platform::toQImage(frames.image().activeFrame()).convertToFormat(QImage::Format_ARGB32);
         if (!frame.save(dumpName(dir, "frame", k), "PNG") ||
             !maskPicture(masks[k], width, height).save(dumpName(dir, "mask", k), "PNG")) {
             std::fprintf(stderr, "tumbo-inspect: cannot write into '%s'\n", dir.c_str());
