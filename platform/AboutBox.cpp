@@ -3,6 +3,7 @@
 #include "Desktop.h"
 #include "PetWindow.h"
 #include "QtIcon.h"
+#include "QtPetWindow.h"
 
 #include <QDialog>
 #include <QGuiApplication>
@@ -55,8 +56,8 @@ QPoint placement(const QWidget &owner, const QSize &size)
 
 int runAboutBox(const AboutBoxContent &content, PetWindow &owner)
 {
-    QDialog dialog(owner.widget(), Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                                       Qt::WindowCloseButtonHint);
+    QDialog dialog(toolkitWidget(owner), Qt::Dialog | Qt::WindowTitleHint |
+                                             Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
     dialog.setObjectName(QStringLiteral("AboutBox"));
     dialog.setWindowTitle(QString::fromStdU16String(content.caption));
     dialog.setWindowIcon(toQIcon(applicationIcon()));
@@ -83,7 +84,7 @@ int runAboutBox(const AboutBoxContent &content, PetWindow &owner)
 
     const QSize size = fromUnits(0, 0, 187, 101).size();
     dialog.setFixedSize(size);
-    dialog.setGeometry(QRect(placement(*owner.widget(), size), size));
+    dialog.setGeometry(QRect(placement(*toolkitWidget(owner), size), size));
     return dialog.exec() == QDialog::Accepted ? kIdOk : kIdCancel;
 }
 

@@ -1,5 +1,6 @@
 #include "PetWindow.h"
 
+#include "QtPetWindow.h"
 #include "QtRegion.h"
 #include "ScreenFrame.h"
 #include "X11FrameOutput.h"
@@ -34,6 +35,30 @@ namespace {
 // Qt keeps an empty mask as "no mask", which would show the whole window; a pixel outside the
 // window leaves the X server nothing to show, which is what an empty outline means.
 const QRegion kNothingVisible(-1, -1, 1, 1);
+
+// The outline the X server is sent for `shape`; `whole` is the window's rectangle.
+QRegion shapeOutline(const Region &shape, const QRect &whole, std::optional<std::size_t> maxRects)
+{
+    // A shape too long for one request would cost the connection; the whole rectangle shows the
+    // frame instead, as when a shape cannot be made at all.
+    if (maxRects && static_cast<std::size_t>(shape.rectCount()) > *maxRects)
+        return QRegion(whole);
+    return shape.isEmpty() ? kNothingVisible : toQRegion(shape);
+}
+
+Key keyOf(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_Return:
+        return Key::Return;
+    case Qt::Key_Enter:
+        return Key::Enter;
+    case Qt::Key_Escape:
+        return Key::Escape;
+    default:
+        return Key::Other;
+    }
+}
 
 Point clientPoint(const QMouseEvent *event)
 {
@@ -469,7 +494,7 @@ protected:
 
     void keyPressEvent(QKeyEvent *event) override
     {
-        if (m_events.PreTranslateMessage(event->key()))
+        if (m_events.PreTranslateMessage(keyOf(event->key())))
             event->accept();
         else
             QWidget::keyPressEvent(event);
@@ -667,17 +692,8 @@ Rect PetWindow::windowRect() const
 
 bool PetWindow::setShape(const Region &shape)
 {
-    m_widget->setShape(shapeOutline(shape, m_widget->rect()));
+    m_widget->setShape(shapeOutline(shape, m_widget->rect(), m_maxShapeRects));
     return true;
-}
-
-QRegion PetWindow::shapeOutline(const Region &shape, const QRect &whole) const
-{
-    // A shape too long for one request would cost the connection; the whole rectangle shows the
-    // frame instead, as when a shape cannot be made at all.
-    if (m_maxShapeRects && static_cast<std::size_t>(shape.rectCount()) > *m_maxShapeRects)
-        return QRegion(whole);
-    return shape.isEmpty() ? kNothingVisible : toQRegion(shape);
 }
 
 void PetWindow::holdFrame(const image::Frame &frame)
@@ -690,7 +706,8 @@ bool PetWindow::presentFromAnyThread(const image::Frame &frame, const Region *sh
     if (shape == nullptr)
         return m_widget->presentFromAnyThread(frame, nullptr);
     const QRegion outline = shapeOutline(
-        *shape, QRect(0, 0, static_cast<int>(frame.width()), static_cast<int>(frame.height())));
+        *shape, QRect(0, 0, static_cast<int>(frame.width()), static_cast<int>(frame.height())),
+        m_maxShapeRects);
     return m_widget->presentFromAnyThread(frame, &outline);
 }
 
@@ -746,9 +763,9 @@ void PetWindow::postCommand(int id)
         m_widget.get(), [this, id] { m_events.OnCommand(id); }, Qt::QueuedConnection);
 }
 
-QWidget *PetWindow::widget() const
+QWidget *toolkitWidget(const PetWindow &window)
 {
-    return m_widget.get();
+    return &window.native();
 }
 
 } // namespace platform

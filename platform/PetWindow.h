@@ -8,10 +8,6 @@
 #include <memory>
 #include <optional>
 
-class QRect;
-class QRegion;
-class QWidget;
-
 namespace platform {
 
 struct Point {
@@ -20,6 +16,8 @@ struct Point {
 };
 
 enum class Topmost { Off, On };
+// The keys a dialog handles itself; every other key is Other.
+enum class Key { Return, Enter, Escape, Other };
 enum class Activation { Activate, NoActivate };
 
 // Where a paint handler draws: the window's surface, erased to the background colour unless the
@@ -45,7 +43,7 @@ public:
     virtual void OnLButtonDblClk(Point client) = 0;
     virtual void OnRButtonUp(Point client) = 0;
     // A key press before it is handled; true consumes it.
-    virtual bool PreTranslateMessage(int qtKey) = 0;
+    virtual bool PreTranslateMessage(Key key) = 0;
     virtual void OnCommand(int id) = 0;
     // The window manager or the user asked the window to close.
     virtual void OnClose() = 0;
@@ -93,12 +91,11 @@ public:
     // Delivers OnCommand(id) from the event loop, after the current handler has returned.
     void postCommand(int id);
 
-    QWidget *widget() const;
+    // The window as the backend made it; only the backend knows its type.
+    class Widget;
+    Widget &native() const { return *m_widget; }
 
 private:
-    class Widget;
-    // The outline the X server is sent for `shape`; `whole` is the window's rectangle.
-    QRegion shapeOutline(const Region &shape, const QRect &whole) const;
     PetWindowEvents &m_events;
     std::unique_ptr<Widget> m_widget;
     // The most rectangles one outline request may carry, read once: the worker's frames ask for

@@ -57,8 +57,9 @@ image::Frame toFrame(const QImage &picture)
         source = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         break;
     }
-    image::Frame frame = image::Frame::allocate(static_cast<std::uint32_t>(source.width()),
-                                                static_cast<std::uint32_t>(source.height()), format);
+    image::Frame frame =
+        image::Frame::allocate(static_cast<std::uint32_t>(source.width()),
+                               static_cast<std::uint32_t>(source.height()), format);
     std::uint8_t *bits = frame.bits();
     if (bits == nullptr)
         return {};

@@ -1,14 +1,7 @@
 #include "UiCallChannel.h"
 
-#include <QSocketNotifier>
-#include <QThread>
-
 #include <algorithm>
-#include <cerrno>
 #include <exception>
-#include <sys/eventfd.h>
-#include <system_error>
-#include <unistd.h>
 
 namespace platform {
 
@@ -20,14 +13,9 @@ struct UiCallChannel::Pending {
 };
 
 UiCallChannel::UiCallChannel()
-    : m_eventFd(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK))
-    , m_uiThread(QThread::currentThreadId())
-{
-    if (m_eventFd < 0)
-        throw std::system_error(errno, std::generic_category(), "eventfd");
-    m_notifier = std::make_unique<QSocketNotifier>(m_eventFd, QSocketNotifier::Read);
-    connect(m_notifier.get(), &QSocketNotifier::activated, this, &UiCallChannel::serveQueued);
-}
+    : m_uiThread(std::this_thread::get_id())
+    , m_signal(EventLoopSignal::create([this] { serveQueued(); }))
+{}
 
 UiCallChannel::~UiCallChannel()
 {
@@ -40,13 +28,12 @@ UiCallChannel::~UiCallChannel()
     // The released callers still touch the mutex and condition on their way out.
     m_changed.wait(lock, [this] { return m_waitingCallers == 0; });
     lock.unlock();
-    m_notifier.reset();
-    ::close(m_eventFd);
+    m_signal.reset();
 }
 
 void UiCallChannel::call(const std::function<void()> &work)
 {
-    if (QThread::currentThreadId() == m_uiThread) {
+    if (std::this_thread::get_id() == m_uiThread) {
         work();
         return;
     }
@@ -61,7 +48,7 @@ void UiCallChannel::call(const std::function<void()> &work)
         return;
     m_queue.push_back(pending);
     ++m_waitingCallers;
-    signalEventLoop();
+    m_signal->raise();
     m_changed.notify_all();
     m_changed.wait(lock, [&pending] { return pending->done; });
     --m_waitingCallers;
@@ -80,7 +67,7 @@ void UiCallChannel::post(std::function<void()> work)
     if (m_closed)
         return;
     m_queue.push_back(std::move(pending));
-    signalEventLoop();
+    m_signal->raise();
 }
 
 void UiCallChannel::serveUntil(const std::function<bool()> &done)
@@ -113,9 +100,6 @@ void UiCallChannel::wake()
 
 void UiCallChannel::serveQueued()
 {
-    eventfd_t signals = 0;
-    eventfd_read(m_eventFd, &signals);
-
     std::unique_lock lock(m_mutex);
     while (!m_queue.empty()) {
         const std::shared_ptr<Pending> pending = m_queue.front();
@@ -149,11 +133,6 @@ void UiCallChannel::run(Pending &pending, std::unique_lock<std::mutex> &lock)
     lock.unlock();
     m_changed.notify_all();
     lock.lock();
-}
-
-void UiCallChannel::signalEventLoop()
-{
-    eventfd_write(m_eventFd, 1);
 }
 
 } // namespace platform

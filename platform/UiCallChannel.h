@@ -1,6 +1,6 @@
 #pragma once
 
-#include <QObject>
+#include "EventLoopSignal.h"
 
 #include <condition_variable>
 #include <cstdint>
@@ -8,8 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
-
-class QSocketNotifier;
+#include <thread>
 
 namespace platform {
 
@@ -20,13 +19,14 @@ namespace platform {
 //
 // Work that runs through call() must not itself wait for the calling thread (for instance by
 // stopping it): that thread is blocked until the work returns. Use post() for such work.
-class UiCallChannel : public QObject {
-    Q_OBJECT
+class UiCallChannel {
 public:
-    // Created on the UI thread, which must run a Qt event loop. Calls still waiting when the
-    // channel is destroyed return without having run; no call may start after that.
+    // Created on the UI thread, which must run the window system's event loop. Calls still waiting
+    // when the channel is destroyed return without having run; no call may start after that.
     UiCallChannel();
-    ~UiCallChannel() override;
+    ~UiCallChannel();
+    UiCallChannel(const UiCallChannel &) = delete;
+    UiCallChannel &operator=(const UiCallChannel &) = delete;
 
     // Any thread but the UI thread: runs `work` on the UI thread and returns when it has run. An
     // exception thrown by `work` is thrown again here. On the UI thread itself the work runs at
@@ -49,7 +49,6 @@ private:
     void serveQueued();
     std::deque<std::shared_ptr<Pending>>::iterator findCall();
     void run(Pending &pending, std::unique_lock<std::mutex> &lock);
-    void signalEventLoop();
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
@@ -57,9 +56,9 @@ private:
     std::uint64_t m_wakeCount = 0;
     int m_waitingCallers = 0;
     bool m_closed = false;
-    int m_eventFd = -1;
-    std::unique_ptr<QSocketNotifier> m_notifier;
-    Qt::HANDLE m_uiThread;
+    const std::thread::id m_uiThread;
+    // Made last and destroyed first, so the loop never serves a channel being taken apart.
+    std::unique_ptr<EventLoopSignal> m_signal;
 };
 
 } // namespace platform

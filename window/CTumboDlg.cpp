@@ -203,9 +203,9 @@ void CTumboDlg::OnTimer(int id)
         m_window->invalidate();
 }
 
-bool CTumboDlg::PreTranslateMessage(int qtKey)
+bool CTumboDlg::PreTranslateMessage(platform::Key key)
 {
-    return qtKey == Qt::Key_Return || qtKey == Qt::Key_Enter || qtKey == Qt::Key_Escape;
+    return key != platform::Key::Other;
 }
 
 void CTumboDlg::OnLButtonDown(platform::Point client)

@@ -86,7 +86,7 @@ public:
     void OnMouseLeave() override;
     void OnLButtonDblClk(platform::Point client) override;
     void OnRButtonUp(platform::Point client) override;
-    bool PreTranslateMessage(int qtKey) override;
+    bool PreTranslateMessage(platform::Key key) override;
     void OnCommand(int id) override;
     void OnClose() override;
     int OnTrayNotify(int id, int message);

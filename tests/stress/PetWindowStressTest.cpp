@@ -5,6 +5,7 @@
 #include "XvfbServer.h"
 #include "animation/AnimationWorker.h"
 #include "platform/Application.h"
+#include "platform/QtPetWindow.h"
 #include "window/CTumboDlg.h"
 
 #include <QCoreApplication>
@@ -170,7 +171,7 @@ TEST_F(PetWindowStress, TheWorkerDrawsOnItsOwnConnectionWhileTheWindowPaintsAndS
     dlg.Create();
     ASSERT_TRUE(dlg.OnInitDialog());
     dlg.ShowAfterInit();
-    QWidget *widget = dlg.window().widget();
+    QWidget *widget = platform::toolkitWidget(dlg.window());
     ASSERT_TRUE(runEventLoopUntil([&] { return widget->isVisible(); }));
     const auto window = static_cast<xcb_window_t>(widget->winId());
 

@@ -6,6 +6,7 @@
 #include "animation/AnimationWorker.h"
 #include "catalogue/PositionRecord.h"
 #include "gifwriter/GifWriter.h"
+#include "platform/QtPetWindow.h"
 #include "window/Texts.h"
 
 #include <QApplication>
@@ -194,7 +195,7 @@ TEST_F(PetWindowTest, HoverRepaintsOncePerEntryAndLeaveEndsADrag)
     dlg.Create();
     dlg.window().moveWindow(100, 100, 200, 150);
     dlg.window().show(platform::Activation::NoActivate);
-    QWidget *widget = dlg.window().widget();
+    QWidget *widget = platform::toolkitWidget(dlg.window());
     PaintCounter paints(widget);
     const auto paintsAfter = [&](QEvent &&event) {
         QApplication::sendEvent(widget, &event);
@@ -247,7 +248,7 @@ TEST_F(PetWindowTest, EnterAndEscapeAreConsumedOtherKeysAreNot)
                                         {Qt::Key_Space, false}}) {
         SCOPED_TRACE(key);
         QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
-        QApplication::sendEvent(dlg.window().widget(), &press);
+        QApplication::sendEvent(platform::toolkitWidget(dlg.window()), &press);
         EXPECT_EQ(press.isAccepted(), consumed);
         EXPECT_TRUE(dlg.isPetVisible());
     }
@@ -467,7 +468,7 @@ TEST_F(PetWindowTest, TheRecordLandsOnceTheWorkerHasStoppedAndWhileTheTrayIconIs
         {"double click",
          [](CTumboDlg &dlg) {
              QMouseEvent click = mouseButton(QEvent::MouseButtonDblClick, 20, 20);
-             QApplication::sendEvent(dlg.window().widget(), &click);
+             QApplication::sendEvent(platform::toolkitWidget(dlg.window()), &click);
          },
          true, true},
         // The exit takes the tray icon away only after the record is safe.

@@ -1,8 +1,7 @@
 #include "image/Frame.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <limits>
 #include <thread>
 

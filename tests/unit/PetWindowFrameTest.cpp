@@ -1,4 +1,5 @@
 #include "platform/PetWindow.h"
+#include "platform/QtPetWindow.h"
 
 #include <QWidget>
 
@@ -17,14 +18,14 @@ public:
     void OnMouseLeave() override {}
     void OnLButtonDblClk(platform::Point) override {}
     void OnRButtonUp(platform::Point) override {}
-    bool PreTranslateMessage(int) override { return false; }
+    bool PreTranslateMessage(platform::Key) override { return false; }
     void OnCommand(int) override {}
     void OnClose() override {}
 };
 
 QRgb paintedPixel(const platform::PetWindow &window)
 {
-    return window.widget()->grab().toImage().pixel(4, 3);
+    return platform::toolkitWidget(window)->grab().toImage().pixel(4, 3);
 }
 
 TEST(PetWindowFrames, AFrameLetGoOfIsNeverPaintedAgain)
