@@ -5,7 +5,7 @@
 #include "XvfbServer.h"
 #include "animation/AnimationWorker.h"
 #include "platform/Application.h"
-#include "platform/QtPetWindow.h"
+#include "platform/x11/QtPetWindow.h"
 #include "window/CTumboDlg.h"
 
 #include <QCoreApplication>

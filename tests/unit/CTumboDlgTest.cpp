@@ -6,7 +6,7 @@
 #include "animation/AnimationWorker.h"
 #include "catalogue/PositionRecord.h"
 #include "gifwriter/GifWriter.h"
-#include "platform/QtPetWindow.h"
+#include "platform/x11/QtPetWindow.h"
 #include "window/Texts.h"
 
 #include <QApplication>

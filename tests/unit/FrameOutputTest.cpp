@@ -1,5 +1,5 @@
-#include "platform/X11FrameOutput.h"
-#include "platform/X11Requests.h"
+#include "platform/x11/X11FrameOutput.h"
+#include "platform/x11/X11Requests.h"
 
 #include <QImage>
 #include <QWindow>

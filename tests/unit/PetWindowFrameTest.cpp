@@ -1,5 +1,5 @@
 #include "platform/PetWindow.h"
-#include "platform/QtPetWindow.h"
+#include "platform/x11/QtPetWindow.h"
 
 #include <QWidget>
 

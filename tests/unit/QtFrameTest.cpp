@@ -1,4 +1,4 @@
-#include "platform/QtFrame.h"
+#include "platform/x11/QtFrame.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "platform/QtRegion.h"
+#include "platform/x11/QtRegion.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -1,6 +1,6 @@
-#include "platform/ScreenFrame.h"
+#include "platform/x11/ScreenFrame.h"
 
-#include "platform/QtFrame.h"
+#include "platform/x11/QtFrame.h"
 
 #include <QPainter>
 

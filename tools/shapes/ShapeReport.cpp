@@ -3,7 +3,7 @@
 #include "animation/FrameMask.h"
 #include "animation/FrameSet.h"
 #include "image/Image.h"
-#include "platform/QtFrame.h"
+#include "platform/x11/QtFrame.h"
 
 #include <QImage>
 #include <QString>

@@ -1,4 +1,4 @@
-#include "ScreenWatcher.h"
+#include "platform/ScreenWatcher.h"
 
 #include <QGuiApplication>
 #include <QObject>

@@ -1,4 +1,4 @@
-#include "PetWindow.h"
+#include "platform/PetWindow.h"
 
 #include "QtPetWindow.h"
 #include "QtRegion.h"

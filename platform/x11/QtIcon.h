@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Icon.h"
+#include "platform/Icon.h"
 
 #include <QIcon>
 

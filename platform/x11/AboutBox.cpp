@@ -1,7 +1,7 @@
-#include "AboutBox.h"
+#include "platform/AboutBox.h"
 
-#include "Desktop.h"
-#include "PetWindow.h"
+#include "platform/Desktop.h"
+#include "platform/PetWindow.h"
 #include "QtIcon.h"
 #include "QtPetWindow.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "PetWindow.h"
+#include "platform/PetWindow.h"
 
 class QWidget;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Region.h"
+#include "platform/Region.h"
 
 #include <QRegion>
 
