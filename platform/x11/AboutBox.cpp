@@ -1,9 +1,9 @@
 #include "platform/AboutBox.h"
 
-#include "platform/Desktop.h"
-#include "platform/PetWindow.h"
 #include "QtIcon.h"
 #include "QtPetWindow.h"
+#include "platform/Desktop.h"
+#include "platform/PetWindow.h"
 
 #include <QDialog>
 #include <QGuiApplication>
