@@ -106,9 +106,9 @@ TEST(FrameMask, RunsEqualThePixelByPixelDefinitionOnRandomPictures)
         const std::uint32_t key =
             alpha == 0 ? 0u : argb(static_cast<std::uint32_t>(alpha), 0, 255, 0);
         const std::uint32_t colours[] = {key, (key & 0x00FFFFFFu) | 0x80000000u, O, 0u};
-        std::vector<std::uint32_t> pixels;
-        for (int i = 0; i < width * height; ++i)
-            pixels.push_back(colours[pick(0, 3)]);
+        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width * height));
+        for (std::uint32_t &pixel : pixels)
+            pixel = colours[pick(0, 3)];
         image::Frame frame = straightFrame(static_cast<std::uint32_t>(width),
                                            static_cast<std::uint32_t>(height), pixels);
         if (premultiplied)
