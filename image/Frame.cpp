@@ -192,7 +192,7 @@ void Frame::fill(std::uint32_t value)
 Frame Frame::copy(std::uint32_t left, std::uint32_t top, std::uint32_t width,
                   std::uint32_t height) const
 {
-    Frame part = allocate(width, height, format());
+    Frame part = isNull() ? Frame() : allocate(width, height, format());
     if (part.isNull())
         return part;
     const std::size_t pixelBytes = bytesPerPixel(format());
