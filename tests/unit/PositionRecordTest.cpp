@@ -1,5 +1,6 @@
 #include "catalogue/PositionRecord.h"
 
+#include "SilentPipe.h"
 #include "TempDir.h"
 
 #include <fstream>
@@ -8,10 +9,12 @@
 #include <iterator>
 #include <random>
 #include <string>
-#include <sys/stat.h>
+#include <vector>
+
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace {
 
@@ -30,6 +33,7 @@ std::string asString(const Bytes &bytes)
 
 } // namespace
 
+#ifndef _WIN32
 namespace {
 
 // Runs `work` as a user whom file permissions bind: root writes into any folder. As root, a child
@@ -52,6 +56,7 @@ bool asUnprivilegedUser(const std::function<bool()> &work)
 }
 
 } // namespace
+#endif
 
 TEST(PositionRecordBytes, StoredFormAndReadFormMatchTheTextModeFile)
 {
@@ -144,11 +149,15 @@ TEST(PositionRecordFile, MissingOrUnreadableFileGivesNoRecord)
     EXPECT_FALSE(PositionRecord::read(dir / "config.ini"));
     std::filesystem::create_directory(dir / "config.ini");
     EXPECT_FALSE(PositionRecord::read(dir / "config.ini"));
-    // A FIFO with no writer would block an ordinary open for ever.
+    // A pipe with no writer would block an ordinary open or read for ever.
     std::filesystem::remove(dir / "config.ini");
-    ASSERT_EQ(::mkfifo((dir / "config.ini").c_str(), 0600), 0);
-    EXPECT_FALSE(PositionRecord::read(dir / "config.ini"));
+    const SilentPipe pipe(dir / "config.ini");
+    EXPECT_FALSE(PositionRecord::read(pipe.path()));
 }
+
+// Windows makes symbolic links only with a privilege the tests do not have, and Wine, which runs
+// them, does not enforce a folder's access list, so these two cases run on Linux alone.
+#ifndef _WIN32
 
 TEST(PositionRecordFile, ALinkedRecordIsWrittenThroughItsLinkAndTheLinkStays)
 {
@@ -204,6 +213,7 @@ TEST(PositionRecordFile, AFolderThatTakesNoNewFileStillGetsItsRecordWrittenInPla
     EXPECT_FALSE(std::filesystem::exists(dir / "other.ini"));
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
 }
+#endif
 
 TEST(PositionRecordFile, WriteReplacesTheFileWholeAndLeavesNothingElse)
 {
