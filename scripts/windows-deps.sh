@@ -33,7 +33,10 @@ build_giflib() {
     ensure_source_entries
     rm -rf "$deps/src/giflib"
     mkdir -p "$deps/src/giflib" "$prefix/lib" "$prefix/include"
-    (cd "$deps/src/giflib" && apt-get source -qq giflib >/dev/null 2>&1)
+    if ! (cd "$deps/src/giflib" && apt-get source -qq giflib >../giflib.log 2>&1); then
+        cat "$deps/src/giflib.log" >&2
+        return 1
+    fi
     local source
     source=$(find "$deps/src/giflib" -mindepth 1 -maxdepth 1 -type d -name 'giflib-*')
     # Only the static library: giflib's makefile builds its shared library and tools the Linux way.

@@ -30,6 +30,9 @@ ReadFailure failureOfError(DWORD error)
     case ERROR_NOT_ENOUGH_MEMORY:
     case ERROR_OUTOFMEMORY:
         return ReadFailure::OutOfMemory;
+    // A pipe whose every instance is taken is a pipe all the same.
+    case ERROR_PIPE_BUSY:
+        return ReadFailure::NotRegularFile;
     default:
         return ReadFailure::Other;
     }

@@ -106,6 +106,13 @@ TEST(ReadRegularFile, OnlyARegularFileIsReadAndNothingElseIsWaitedOn)
     std::filesystem::create_directory(dir / "folder.gif");
     // Neither is ever written to: a read that waited for data would hang this test.
     const SilentPipe pipe(dir / "pipe.gif");
+#ifdef _WIN32
+    // A named pipe whose one instance another client holds refuses a second open.
+    const SilentPipe takenPipe(dir / "taken.gif");
+    HANDLE client = ::CreateFileW(takenPipe.path().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(client, INVALID_HANDLE_VALUE);
+#endif
     struct Case {
         const char *what;
         std::filesystem::path file;
@@ -117,6 +124,7 @@ TEST(ReadRegularFile, OnlyARegularFileIsReadAndNothingElseIsWaitedOn)
         {"a folder", dir / "folder.gif", ReadFailure::Folder},
         {"a pipe nobody writes to", pipe.path(), ReadFailure::NotRegularFile},
 #ifdef _WIN32
+        {"a pipe whose instance is taken", takenPipe.path(), ReadFailure::NotRegularFile},
         // The null device answers to its name in every folder.
         {"a device", dir / "NUL", ReadFailure::NotRegularFile},
 #else
@@ -127,6 +135,9 @@ TEST(ReadRegularFile, OnlyARegularFileIsReadAndNothingElseIsWaitedOn)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(failureOf(platform::readRegularFile(c.file, {.maxBytes = 1000})), c.expected);
     }
+#ifdef _WIN32
+    ::CloseHandle(client);
+#endif
 }
 
 TEST(ReadRegularFile, TheHeadIsJudgedBeforeTheSizeAndItsBytesAreKept)
