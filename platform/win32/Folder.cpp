@@ -4,6 +4,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <windows.h>
 
 namespace platform {
@@ -31,16 +32,15 @@ using CaseTable = std::array<char16_t, 0x10000>;
 
 // Every code unit mapped by the system's case table, in the invariant locale, so that the order
 // of names does not change with the user's language, as a file system's own table does not. The
-// mapping never changes a string's length; a unit whose mapping the system would not give in
-// one unit (the surrogates, kept out of the request) maps to itself.
+// surrogates, which have no case on their own, are kept out of the request and map to themselves.
 CaseTable caseTable(DWORD mapping)
 {
     CaseTable table{};
     for (std::size_t unit = 0; unit < table.size(); ++unit)
         table[unit] = static_cast<char16_t>(unit);
-    constexpr std::size_t kFirstSurrogate = 0xD800;
-    constexpr std::size_t kPastSurrogates = 0xE000;
-    const auto mapRange = [&](std::size_t begin, std::size_t end) {
+    // Maps the units from `begin` to `end` in one request, which keeps the string's length, so
+    // each unit maps to one; false when the system refuses the request.
+    const auto mapUnits = [&](std::size_t begin, std::size_t end) {
         const auto count = static_cast<int>(end - begin);
         std::wstring source(end - begin, L'\0');
         std::wstring mapped(end - begin, L'\0');
@@ -48,12 +48,22 @@ CaseTable caseTable(DWORD mapping)
             source[unit - begin] = static_cast<wchar_t>(unit);
         if (::LCMapStringEx(LOCALE_NAME_INVARIANT, mapping, source.data(), count, mapped.data(),
                             count, nullptr, nullptr, 0) != count)
-            return;
+            return false;
         for (std::size_t unit = begin; unit < end; ++unit)
             table[unit] = static_cast<char16_t>(mapped[unit - begin]);
+        return true;
     };
-    mapRange(0, kFirstSurrogate);
-    mapRange(kPastSurrogates, table.size());
+    constexpr std::size_t kFirstSurrogate = 0xD800;
+    constexpr std::size_t kPastSurrogates = 0xE000;
+    for (const auto &[begin, end] :
+         {std::pair{std::size_t{0}, kFirstSurrogate}, std::pair{kPastSurrogates, table.size()}}) {
+        // Should the system refuse a whole range, each of its units is asked alone, and one it
+        // refuses keeps itself.
+        if (!mapUnits(begin, end)) {
+            for (std::size_t unit = begin; unit < end; ++unit)
+                mapUnits(unit, unit + 1);
+        }
+    }
     return table;
 }
 
