@@ -61,7 +61,8 @@ private:
     HANDLE m_handle;
 };
 
-// Opening a folder as a file fails with ERROR_ACCESS_DENIED; it is told apart by its attributes.
+// A folder never opens as a file (the open would need FILE_FLAG_BACKUP_SEMANTICS): it fails with
+// ERROR_ACCESS_DENIED, and is told apart by its attributes.
 ReadFailure failureOfOpen(const std::filesystem::path &file, DWORD error)
 {
     if (error == ERROR_ACCESS_DENIED) {
@@ -153,10 +154,7 @@ bool writeInPlace(const std::filesystem::path &file, std::span<const std::uint8_
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle.isOpen())
         return false;
-    BY_HANDLE_FILE_INFORMATION info{};
-    const bool regular = ::GetFileType(handle.get()) == FILE_TYPE_DISK &&
-                         ::GetFileInformationByHandle(handle.get(), &info) &&
-                         (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    const bool regular = ::GetFileType(handle.get()) == FILE_TYPE_DISK;
     const bool written = regular && ::SetEndOfFile(handle.get()) && writeAll(handle.get(), bytes) &&
                          ::FlushFileBuffers(handle.get());
     return handle.close() && written;
@@ -180,8 +178,6 @@ ReadResult readRegularFile(const std::filesystem::path &file, const ReadLimits &
     BY_HANDLE_FILE_INFORMATION info{};
     if (!::GetFileInformationByHandle(handle.get(), &info))
         return failureOfError(::GetLastError());
-    if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
-        return ReadFailure::Folder;
 
     std::vector<std::uint8_t> bytes;
     std::size_t filled = 0;
