@@ -1,6 +1,7 @@
 #include "TempDir.h"
 
 #include <chrono>
+#include <cstdint>
 #include <fstream>
 #include <random>
 #include <stdexcept>

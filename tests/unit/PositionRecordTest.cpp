@@ -155,8 +155,8 @@ TEST(PositionRecordFile, MissingOrUnreadableFileGivesNoRecord)
     EXPECT_FALSE(PositionRecord::read(pipe.path()));
 }
 
-// Windows makes symbolic links only with a privilege the tests do not have, and Wine, which runs
-// them, does not enforce a folder's access list, so these two cases run on Linux alone.
+// Wine, which runs the Windows tests, makes no symbolic link (CreateSymbolicLinkW succeeds and
+// makes nothing) and does not enforce a folder's access list, so these two run on Linux alone.
 #ifndef _WIN32
 
 TEST(PositionRecordFile, ALinkedRecordIsWrittenThroughItsLinkAndTheLinkStays)
