@@ -3,6 +3,7 @@
 #include "SilentPipe.h"
 #include "TempDir.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -155,9 +156,26 @@ TEST(PositionRecordFile, MissingOrUnreadableFileGivesNoRecord)
     EXPECT_FALSE(PositionRecord::read(pipe.path()));
 }
 
+#ifdef _WIN32
+// Wine does not enforce a folder's access list, so a Windows program cannot make a folder that
+// refuses new files there; scripts/test-windows makes one on the Linux side (an immutable folder
+// holding a config.ini) and names it in TUMBO_FOLDER_WITHOUT_NEW_FILES.
+TEST(PositionRecordFile, AFolderThatTakesNoNewFileStillGetsItsRecordWrittenInPlace)
+{
+    const char *folder = std::getenv("TUMBO_FOLDER_WITHOUT_NEW_FILES");
+    if (folder == nullptr)
+        GTEST_SKIP() << "needs the folder scripts/test-windows makes";
+    const std::filesystem::path dir(folder);
+    ASSERT_NE(PositionRecord::read(dir / "config.ini"), (PositionRecord{10, 282, 23}));
+    const PositionRecord record{10, 282, 23};
+    EXPECT_TRUE(record.write(dir / "config.ini"));
+    EXPECT_EQ(PositionRecord::read(dir / "config.ini"), record);
+    EXPECT_FALSE(record.write(dir / "other.ini"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "other.ini"));
+}
+#else
 // Wine, which runs the Windows tests, makes no symbolic link (CreateSymbolicLinkW succeeds and
-// makes nothing) and does not enforce a folder's access list, so these two run on Linux alone.
-#ifndef _WIN32
+// makes nothing), so this case runs on Linux alone.
 
 TEST(PositionRecordFile, ALinkedRecordIsWrittenThroughItsLinkAndTheLinkStays)
 {
