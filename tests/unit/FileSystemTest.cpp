@@ -8,12 +8,52 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
 #endif
+
+namespace platform {
+
+// Names a failure in a test's messages rather than showing its bytes.
+void PrintTo(ReadFailure failure, std::ostream *out)
+{
+    switch (failure) {
+    case ReadFailure::NotFound:
+        *out << "NotFound";
+        return;
+    case ReadFailure::AccessDenied:
+        *out << "AccessDenied";
+        return;
+    case ReadFailure::Folder:
+        *out << "Folder";
+        return;
+    case ReadFailure::NotRegularFile:
+        *out << "NotRegularFile";
+        return;
+    case ReadFailure::Refused:
+        *out << "Refused";
+        return;
+    case ReadFailure::TooLarge:
+        *out << "TooLarge";
+        return;
+    case ReadFailure::OutOfMemory:
+        *out << "OutOfMemory";
+        return;
+    case ReadFailure::Stopped:
+        *out << "Stopped";
+        return;
+    case ReadFailure::Other:
+        *out << "Other";
+        return;
+    }
+    *out << "ReadFailure " << static_cast<int>(failure);
+}
+
+} // namespace platform
 
 using platform::LongerFile;
 using platform::ReadFailure;
