@@ -11,6 +11,10 @@ TUMBO_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-
     xwayland sway swaybg grim weston kwin-wayland mutter pipewire wireplumber
     gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base python3-dbus python3-gi
     dbus-daemon)
+# The Windows build, cross-compiled with MinGW-w64 and tested under Wine (scripts/windows-deps.sh):
+# dpkg-dev unpacks giflib's source package, googletest brings the sources compiled for Windows.
+TUMBO_WINDOWS_PACKAGES=(cmake ninja-build make dpkg-dev g++-mingw-w64-x86-64-posix wine wine64
+    googletest)
 
 # Installs what is missing of the packages given, or says how to when not root.
 tumbo_ensure_packages() {

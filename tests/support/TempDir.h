@@ -13,10 +13,13 @@ public:
     TempDir &operator=(const TempDir &) = delete;
 
     const std::filesystem::path &path() const { return m_path; }
-    std::filesystem::path operator/(const std::string &name) const { return m_path / name; }
+    std::filesystem::path operator/(const std::filesystem::path &name) const
+    {
+        return m_path / name;
+    }
 
     // Creates (or replaces) a file with the given bytes.
-    void writeFile(const std::string &name, const std::string &bytes = {}) const;
+    void writeFile(const std::filesystem::path &name, const std::string &bytes = {}) const;
 
 private:
     std::filesystem::path m_path;

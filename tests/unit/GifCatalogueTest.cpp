@@ -106,6 +106,26 @@ TEST(LoadGifList, ListsEveryMatchingEntryInUpperCasedOrder)
     EXPECT_EQ(filledNames(names), expected);
 }
 
+#ifdef _WIN32
+// Every Windows name is UTF-16 already, so only its length decides.
+TEST(LoadGifList, PassesOverNamesThatDoNotFitAndKeepsTheRestAsTheyAre)
+{
+    TempDir dir;
+    const std::u16string fits = std::u16string(27, u'f') + u".gif";                // 31 code units
+    const std::u16string tooLong = std::u16string(28, u'l') + u".gif";             // 32 code units
+    const std::u16string emojiFits = std::u16string(25, u'e') + u"\U0001F600.gif"; // 31
+    const std::u16string emojiTooLong = std::u16string(26, u'e') + u"\U0001F600.gif";
+    const std::u16string accented = u"\u00e9t\u00e9.gif"; // "été"
+    for (const auto &name : {fits, tooLong, emojiFits, emojiTooLong, accented})
+        dir.writeFile(std::filesystem::path(std::wstring(name.begin(), name.end())));
+
+    GifNameTable names{};
+    ASSERT_TRUE(LoadGifList(names, dir.path()));
+    // 'E' < 'F' < 'É' once upper-cased.
+    const std::vector<std::u16string> expected = {emojiFits, fits, accented};
+    EXPECT_EQ(filledNames(names), expected);
+}
+#else
 TEST(LoadGifList, PassesOverNamesThatDoNotFitOrCannotBeDecoded)
 {
     TempDir dir;
@@ -125,6 +145,7 @@ TEST(LoadGifList, PassesOverNamesThatDoNotFitOrCannotBeDecoded)
                                                   u"\u00e9t\u00e9.gif"};
     EXPECT_EQ(filledNames(names), expected);
 }
+#endif
 
 TEST(LoadGifList, KeepsTheFirstTwentyFourInListingOrder)
 {

@@ -1,17 +1,21 @@
 #include "catalogue/PositionRecord.h"
 
+#include "SilentPipe.h"
 #include "TempDir.h"
 
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <random>
 #include <string>
-#include <sys/stat.h>
+#include <vector>
+
+#ifndef _WIN32
 #include <sys/wait.h>
 #include <unistd.h>
-#include <vector>
+#endif
 
 namespace {
 
@@ -30,6 +34,7 @@ std::string asString(const Bytes &bytes)
 
 } // namespace
 
+#ifndef _WIN32
 namespace {
 
 // Runs `work` as a user whom file permissions bind: root writes into any folder. As root, a child
@@ -52,6 +57,7 @@ bool asUnprivilegedUser(const std::function<bool()> &work)
 }
 
 } // namespace
+#endif
 
 TEST(PositionRecordBytes, StoredFormAndReadFormMatchTheTextModeFile)
 {
@@ -144,11 +150,32 @@ TEST(PositionRecordFile, MissingOrUnreadableFileGivesNoRecord)
     EXPECT_FALSE(PositionRecord::read(dir / "config.ini"));
     std::filesystem::create_directory(dir / "config.ini");
     EXPECT_FALSE(PositionRecord::read(dir / "config.ini"));
-    // A FIFO with no writer would block an ordinary open for ever.
+    // A pipe with no writer would block an ordinary open or read for ever.
     std::filesystem::remove(dir / "config.ini");
-    ASSERT_EQ(::mkfifo((dir / "config.ini").c_str(), 0600), 0);
-    EXPECT_FALSE(PositionRecord::read(dir / "config.ini"));
+    const SilentPipe pipe(dir / "config.ini");
+    EXPECT_FALSE(PositionRecord::read(pipe.path()));
 }
+
+#ifdef _WIN32
+// Wine does not enforce a folder's access list, so a Windows program cannot make a folder that
+// refuses new files there; scripts/test-windows makes one on the Linux side (an immutable folder
+// holding a config.ini) and names it in TUMBO_FOLDER_WITHOUT_NEW_FILES.
+TEST(PositionRecordFile, AFolderThatTakesNoNewFileStillGetsItsRecordWrittenInPlace)
+{
+    const char *folder = std::getenv("TUMBO_FOLDER_WITHOUT_NEW_FILES");
+    if (folder == nullptr)
+        GTEST_SKIP() << "needs the folder scripts/test-windows makes";
+    const std::filesystem::path dir(folder);
+    ASSERT_NE(PositionRecord::read(dir / "config.ini"), (PositionRecord{10, 282, 23}));
+    const PositionRecord record{10, 282, 23};
+    EXPECT_TRUE(record.write(dir / "config.ini"));
+    EXPECT_EQ(PositionRecord::read(dir / "config.ini"), record);
+    EXPECT_FALSE(record.write(dir / "other.ini"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "other.ini"));
+}
+#else
+// Wine, which runs the Windows tests, makes no symbolic link (CreateSymbolicLinkW succeeds and
+// makes nothing), so this case runs on Linux alone.
 
 TEST(PositionRecordFile, ALinkedRecordIsWrittenThroughItsLinkAndTheLinkStays)
 {
@@ -204,6 +231,7 @@ TEST(PositionRecordFile, AFolderThatTakesNoNewFileStillGetsItsRecordWrittenInPla
     EXPECT_FALSE(std::filesystem::exists(dir / "other.ini"));
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
 }
+#endif
 
 TEST(PositionRecordFile, WriteReplacesTheFileWholeAndLeavesNothingElse)
 {

@@ -1,0 +1,245 @@
+#include "platform/FileSystem.h"
+
+#include <algorithm>
+#include <atomic>
+#include <new>
+#include <string>
+#include <windows.h>
+
+namespace platform {
+namespace {
+
+ReadFailure failureOfError(DWORD error)
+{
+    switch (error) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_DIRECTORY:
+    case ERROR_FILENAME_EXCED_RANGE:
+        return ReadFailure::NotFound;
+    // A file another program holds open without sharing it cannot be read either, as one the
+    // user may not read.
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+        return ReadFailure::AccessDenied;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+        return ReadFailure::OutOfMemory;
+    // A pipe whose every instance is taken is a pipe all the same.
+    case ERROR_PIPE_BUSY:
+        return ReadFailure::NotRegularFile;
+    default:
+        return ReadFailure::Other;
+    }
+}
+
+class FileHandle {
+public:
+    explicit FileHandle(HANDLE handle)
+        : m_handle(handle)
+    {}
+    ~FileHandle() { close(); }
+    FileHandle(const FileHandle &) = delete;
+    FileHandle &operator=(const FileHandle &) = delete;
+    HANDLE get() const { return m_handle; }
+    bool isOpen() const { return m_handle != INVALID_HANDLE_VALUE; }
+    // Closes it now; false when the system reports a failure, which for a file being written can
+    // be the last write's.
+    bool close()
+    {
+        const bool closed = !isOpen() || ::CloseHandle(m_handle) != 0;
+        m_handle = INVALID_HANDLE_VALUE;
+        return closed;
+    }
+
+private:
+    HANDLE m_handle;
+};
+
+// A folder never opens as a file (the open would need FILE_FLAG_BACKUP_SEMANTICS): it fails with
+// ERROR_ACCESS_DENIED, and is told apart by its attributes.
+ReadFailure failureOfOpen(const std::filesystem::path &file, DWORD error)
+{
+    if (error == ERROR_ACCESS_DENIED) {
+        const DWORD attributes = ::GetFileAttributesW(file.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0)
+            return ReadFailure::Folder;
+    }
+    return failureOfError(error);
+}
+
+// Fills `buffer` from `filled` on until it is full or the file ends, in slices small enough that
+// a stop is seen within milliseconds. Returns how far it is filled, or why reading failed.
+std::variant<std::size_t, ReadFailure> readUpTo(HANDLE file, std::vector<std::uint8_t> &buffer,
+                                                std::size_t filled,
+                                                const std::function<bool()> &stopped)
+{
+    constexpr std::size_t kSlice = 1u << 20;
+    while (filled < buffer.size()) {
+        if (stopped && stopped())
+            return ReadFailure::Stopped;
+        const auto wanted = static_cast<DWORD>(std::min(kSlice, buffer.size() - filled));
+        DWORD n = 0;
+        if (!::ReadFile(file, buffer.data() + filled, wanted, &n, nullptr))
+            return failureOfError(::GetLastError());
+        if (n == 0)
+            break;
+        filled += n;
+    }
+    return filled;
+}
+
+bool writeAll(HANDLE file, std::span<const std::uint8_t> bytes)
+{
+    constexpr std::size_t kSlice = 1u << 20;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const auto wanted = static_cast<DWORD>(std::min(kSlice, bytes.size() - done));
+        DWORD n = 0;
+        if (!::WriteFile(file, bytes.data() + done, wanted, &n, nullptr) || n == 0)
+            return false;
+        done += n;
+    }
+    return true;
+}
+
+// A name no other writer of this process or another one picks at the same moment.
+std::filesystem::path temporarySibling(const std::filesystem::path &file)
+{
+    static std::atomic<unsigned> counter{0};
+    std::wstring name = file.filename().wstring();
+    name.insert(0, 1, L'.');
+    name.append(L".tmp-").append(std::to_wstring(::GetCurrentProcessId()));
+    name.append(1, L'-').append(std::to_wstring(counter++));
+    return file.parent_path() / name;
+}
+
+// The file a chain of symbolic links ends at, so that replacing a file keeps the user's link; the
+// system follows them when it opens the file. A link that cannot be opened, a dangling one among
+// them, is replaced where it is named.
+std::filesystem::path followLinks(const std::filesystem::path &file)
+{
+    const DWORD attributes = ::GetFileAttributesW(file.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0)
+        return file;
+    const FileHandle handle(::CreateFileW(file.c_str(), 0,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                          nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle.isOpen())
+        return file;
+    std::wstring final(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = ::GetFinalPathNameByHandleW(
+            handle.get(), final.data(), static_cast<DWORD>(final.size()), FILE_NAME_NORMALIZED);
+        if (length == 0)
+            return file;
+        if (length < final.size()) {
+            final.resize(length);
+            return final;
+        }
+        final.resize(length);
+    }
+}
+
+// When the folder takes no new file but the file itself is writable, it is overwritten where it
+// stands: not atomic, but its new contents are kept.
+bool writeInPlace(const std::filesystem::path &file, std::span<const std::uint8_t> bytes)
+{
+    FileHandle handle(::CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle.isOpen())
+        return false;
+    const bool regular = ::GetFileType(handle.get()) == FILE_TYPE_DISK;
+    const bool written = regular && ::SetEndOfFile(handle.get()) && writeAll(handle.get(), bytes) &&
+                         ::FlushFileBuffers(handle.get());
+    return handle.close() && written;
+}
+
+} // namespace
+
+ReadResult readRegularFile(const std::filesystem::path &file, const ReadLimits &limits)
+{
+    // Others may read, write, rename or delete the file while it is read, as on Linux, so that a
+    // picture being replaced or the record being written is never held up by the program.
+    const FileHandle handle(::CreateFileW(
+        file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!handle.isOpen())
+        return failureOfOpen(file, ::GetLastError());
+    // Opening a pipe, a console or a device does not wait, but reading one would: only a file on
+    // a disk is read.
+    if (::GetFileType(handle.get()) != FILE_TYPE_DISK)
+        return ReadFailure::NotRegularFile;
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle.get(), &info))
+        return failureOfError(::GetLastError());
+
+    std::vector<std::uint8_t> bytes;
+    std::size_t filled = 0;
+    if (limits.acceptHead) {
+        bytes.resize(limits.headBytes);
+        const auto head = readUpTo(handle.get(), bytes, 0, limits.stopped);
+        if (const auto *failure = std::get_if<ReadFailure>(&head))
+            return *failure;
+        filled = std::get<std::size_t>(head);
+        if (!limits.acceptHead(std::span(bytes.data(), filled)))
+            return ReadFailure::Refused;
+    }
+    const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    if (limits.longer == LongerFile::Refused && size > limits.maxBytes)
+        return ReadFailure::TooLarge;
+
+    try {
+        // One byte more than the file claims, so a file that grew since it was opened is still
+        // capped.
+        bytes.resize(static_cast<std::size_t>(
+            std::max<std::uint64_t>(filled, std::min(size, limits.maxBytes) + 1)));
+    } catch (const std::bad_alloc &) {
+        return ReadFailure::OutOfMemory;
+    }
+    const auto rest = readUpTo(handle.get(), bytes, filled, limits.stopped);
+    if (const auto *failure = std::get_if<ReadFailure>(&rest))
+        return *failure;
+    filled = std::get<std::size_t>(rest);
+    if (filled > limits.maxBytes) {
+        if (limits.longer == LongerFile::Refused)
+            return ReadFailure::TooLarge;
+        filled = static_cast<std::size_t>(limits.maxBytes);
+    }
+    bytes.resize(filled);
+    return bytes;
+}
+
+// MoveFileExW rather than ReplaceFileW: it renames the new file over the old one in one step,
+// where ReplaceFileW works in several and can fail half way with the old file moved aside; what
+// ReplaceFileW would carry over (the old file's attributes, access list and streams) is nothing a
+// file the program writes alone has of its own.
+bool replaceFile(const std::filesystem::path &file, std::span<const std::uint8_t> bytes)
+{
+    const std::filesystem::path target = followLinks(file);
+    const auto temporary = temporarySibling(target);
+    FileHandle handle(::CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle.isOpen()) {
+        // Only a folder that refuses new files; on a full disk, truncating would lose the file.
+        if (::GetLastError() == ERROR_ACCESS_DENIED)
+            return writeInPlace(target, bytes);
+        return false;
+    }
+    const bool written = writeAll(handle.get(), bytes) && ::FlushFileBuffers(handle.get());
+    const bool closed = handle.close();
+    if (!written || !closed ||
+        !::MoveFileExW(temporary.c_str(), target.c_str(),
+                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        ::DeleteFileW(temporary.c_str());
+        return false;
+    }
+    return true;
+}
+
+} // namespace platform
