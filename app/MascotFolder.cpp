@@ -28,20 +28,10 @@ bool holdsGifFile(const std::filesystem::path &folder)
 
 } // namespace
 
-std::filesystem::path path(const std::filesystem::path &xdgDataHome,
-                           const std::filesystem::path &home)
-{
-    if (xdgDataHome.is_absolute())
-        return (xdgDataHome / "tumbo").lexically_normal();
-    if (home.empty())
-        return {};
-    return (home / ".local/share/tumbo").lexically_normal();
-}
-
 std::optional<std::string> enter(const std::filesystem::path &folder, const SampleCopy &copySample)
 {
     if (folder.empty())
-        return "neither XDG_DATA_HOME nor HOME is set";
+        return "the system names no folder for the user's data";
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error || !std::filesystem::is_directory(folder, error))

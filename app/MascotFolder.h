@@ -5,15 +5,10 @@
 #include <optional>
 #include <string>
 
-// The folder the installed program lives in when it is started from the desktop:
-// ${XDG_DATA_HOME:-~/.local/share}/tumbo. People drop their GIFs there and config.ini is kept
+// The folder the installed program lives in when it is started from the desktop (the system
+// names it: platform::mascotFolderPath()). People drop their GIFs there and config.ini is kept
 // there, so a start from the applications menu never plays or writes in the home folder.
 namespace mascot_folder {
-
-// The folder for these values of XDG_DATA_HOME and HOME; a relative or empty XDG_DATA_HOME
-// counts as unset, as the XDG base directory rules say. Empty when HOME is needed and unset.
-std::filesystem::path path(const std::filesystem::path &xdgDataHome,
-                           const std::filesystem::path &home);
 
 // Puts a sample mascot into the folder it is given; false when it could not.
 using SampleCopy = std::function<bool(const std::filesystem::path &folder)>;

@@ -16,27 +16,26 @@ namespace {
 constexpr int kExitBadArgument = 2;
 constexpr int kExitNoPicture = 1;
 
-constexpr const char *kUsage =
-    "Usage: tumbo [--mascot-folder] [--help | --version]\n"
-    "A desktop mascot. Plays the GIF pictures of the current directory in a shaped window\n"
-    "that stays on top: drag it with the left button, double-click for the next picture,\n"
-    "right-click for the menu. Position and picture are kept in ./config.ini.\n"
-    "\n"
-    "  --mascot-folder  play in ${XDG_DATA_HOME:-~/.local/share}/tumbo instead; it is made,\n"
-    "                   with the bundled sample, when it holds no GIF (as on the first start)\n";
-
-// An unset variable reads as empty, as an empty one does.
-std::filesystem::path environmentPath(const char *name)
+void printUsage(std::FILE *to)
 {
-    const char *value = std::getenv(name);
-    return value != nullptr ? value : "";
+    std::fprintf(
+        to,
+        "Usage: tumbo [--mascot-folder] [--help | --version]\n"
+        "A desktop mascot. Plays the GIF pictures of the current directory in a shaped window\n"
+        "that stays on top: drag it with the left button, double-click for the next picture,\n"
+        "right-click for the menu. Position and picture are kept in ./config.ini.\n"
+        "\n"
+        "  --mascot-folder  play in %.*s instead; it is made,\n"
+        "                   with the bundled sample, when it holds no GIF (as on the first "
+        "start)\n",
+        static_cast<int>(platform::mascotFolderForHelp().size()),
+        platform::mascotFolderForHelp().data());
 }
 
 // The desktop entry and scripts/run start the program this way, so both find the same folder.
 bool enterMascotFolder()
 {
-    const std::filesystem::path folder =
-        mascot_folder::path(environmentPath("XDG_DATA_HOME"), environmentPath("HOME"));
+    const std::filesystem::path folder = platform::mascotFolderPath();
     const auto failure = mascot_folder::enter(folder, platform::copyBundledSample);
     if (failure)
         std::fprintf(stderr, "tumbo: mascot folder: %s\n", failure->c_str());
@@ -57,11 +56,11 @@ int main(int argc, char **argv)
             return 0;
         }
         if (std::strcmp(argv[i], "--help") == 0) {
-            std::fputs(kUsage, stdout);
+            printUsage(stdout);
             return 0;
         }
         if (std::strcmp(argv[i], "--mascot-folder") != 0) {
-            std::fputs(kUsage, stderr);
+            printUsage(stderr);
             return kExitBadArgument;
         }
         inMascotFolder = true;
@@ -72,9 +71,7 @@ int main(int argc, char **argv)
         return kExitNoDisplay;
     }
     platform::Application application(argc, argv);
-    setUiLanguage(platform::userReadsEnglish([](const char *name) { return std::getenv(name); })
-                      ? UiLanguage::English
-                      : UiLanguage::Chinese);
+    setUiLanguage(platform::userReadsEnglish() ? UiLanguage::English : UiLanguage::Chinese);
     if (inMascotFolder && !enterMascotFolder())
         return kExitNoPicture;
     // The toolkit ends the process with status 1 when its X server goes away, as when the

@@ -24,6 +24,12 @@ std::filesystem::path fileSystemPath(std::u16string_view name);
 char16_t upperCaseUnit(char16_t unit);
 char16_t lowerCaseUnit(char16_t unit);
 
+// The folder the program plays in when it is started with --mascot-folder, in the user's own
+// data folder as the system names it; empty when the system names none.
+std::filesystem::path mascotFolderPath();
+// How the help text names that folder to the user.
+std::string_view mascotFolderForHelp();
+
 // Copies the sample mascot the program carries into `folder` as mimbly.gif, a file its owner
 // may change or delete. Returns false when it could not, also when the name is already taken.
 bool copyBundledSample(const std::filesystem::path &folder);

@@ -12,4 +12,9 @@ using EnvironmentLookup = std::function<const char *(const char *name)>;
 // then LANG) does. Everything else, the C and POSIX locales included, keeps the Chinese texts.
 bool userReadsEnglish(const EnvironmentLookup &getenv);
 
+// Whether the user reads English, as the system's settings for the user say: on Linux the rule
+// above over the process's environment, on Windows the user's interface language. Otherwise the
+// program speaks Chinese.
+bool userReadsEnglish();
+
 } // namespace platform

@@ -6,6 +6,9 @@
 #include <string>
 #include <utility>
 #include <windows.h>
+// After windows.h, which these need.
+#include <knownfolders.h>
+#include <shlobj.h>
 
 namespace platform {
 namespace {
@@ -103,6 +106,25 @@ char16_t lowerCaseUnit(char16_t unit)
 {
     static const CaseTable table = caseTable(LCMAP_LOWERCASE);
     return table[unit];
+}
+
+std::filesystem::path mascotFolderPath()
+{
+    PWSTR localAppData = nullptr;
+    // The per-user data folder that is not carried to other machines with a roaming profile: the
+    // pictures and the record belong to this machine's desktop.
+    const HRESULT found =
+        ::SHGetKnownFolderPath(FOLDERID_LocalAppData, KF_FLAG_DEFAULT, nullptr, &localAppData);
+    std::filesystem::path folder;
+    if (SUCCEEDED(found))
+        folder = std::filesystem::path(localAppData) / L"Tumbo";
+    ::CoTaskMemFree(localAppData);
+    return folder;
+}
+
+std::string_view mascotFolderForHelp()
+{
+    return "%LOCALAPPDATA%\\Tumbo";
 }
 
 bool copyBundledSample(const std::filesystem::path &folder)

@@ -1,10 +1,13 @@
 #include "platform/Folder.h"
 
+#include "XdgFolder.h"
+
 #include <QChar>
 #include <QFile>
 #include <QString>
 #include <QStringDecoder>
 
+#include <cstdlib>
 #include <optional>
 #include <system_error>
 
@@ -66,6 +69,31 @@ char16_t upperCaseUnit(char16_t unit)
 char16_t lowerCaseUnit(char16_t unit)
 {
     return oneUnit(QChar::toLower(char32_t{unit}), unit);
+}
+
+std::filesystem::path xdgMascotFolder(const std::filesystem::path &xdgDataHome,
+                                      const std::filesystem::path &home)
+{
+    if (xdgDataHome.is_absolute())
+        return (xdgDataHome / "tumbo").lexically_normal();
+    if (home.empty())
+        return {};
+    return (home / ".local/share/tumbo").lexically_normal();
+}
+
+std::filesystem::path mascotFolderPath()
+{
+    // An unset variable reads as empty, as an empty one does.
+    const auto variable = [](const char *name) -> std::filesystem::path {
+        const char *value = std::getenv(name);
+        return value != nullptr ? value : "";
+    };
+    return xdgMascotFolder(variable("XDG_DATA_HOME"), variable("HOME"));
+}
+
+std::string_view mascotFolderForHelp()
+{
+    return "${XDG_DATA_HOME:-~/.local/share}/tumbo";
 }
 
 bool copyBundledSample(const std::filesystem::path &folder)

@@ -73,3 +73,14 @@ TEST(CaseUnits, EachUnitMapsToOneUnitAsTheCaseTableSays)
         EXPECT_EQ(platform::lowerCaseUnit(c.unit), c.lower);
     }
 }
+
+TEST(MascotFolder, LiesInTheUsersDataFolderUnderTheProgramsName)
+{
+    // Linux gets a home folder from the test command and Windows (Wine) a profile.
+    const std::filesystem::path folder = platform::mascotFolderPath();
+    EXPECT_TRUE(folder.is_absolute()) << folder;
+    std::u16string name = folder.filename().u16string();
+    for (char16_t &unit : name)
+        unit = platform::lowerCaseUnit(unit);
+    EXPECT_EQ(name, u"tumbo");
+}

@@ -42,29 +42,6 @@ protected:
 
 } // namespace
 
-TEST(MascotFolderPath, FollowsXdgDataHomeAndFallsBackToTheHomeFolder)
-{
-    struct Case {
-        const char *what;
-        std::filesystem::path xdgDataHome;
-        std::filesystem::path home;
-        std::filesystem::path expected;
-    };
-    const Case cases[] = {
-        {"XDG_DATA_HOME set", "/data/me", "/home/me", "/data/me/tumbo"},
-        {"XDG_DATA_HOME with a trailing slash", "/data/me/", "/home/me", "/data/me/tumbo"},
-        {"XDG_DATA_HOME unset", "", "/home/me", "/home/me/.local/share/tumbo"},
-        {"XDG_DATA_HOME relative, which the XDG rules ignore", "data", "/home/me",
-         "/home/me/.local/share/tumbo"},
-        {"HOME with a trailing slash and a dot", "", "/home/./me/", "/home/me/.local/share/tumbo"},
-        {"neither set", "", "", ""},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(mascot_folder::path(c.xdgDataHome, c.home), c.expected);
-    }
-}
-
 TEST_F(MascotFolderTest, FirstStartCreatesTheFolderWithTheSampleAndEntersIt)
 {
     const auto folder = m_home / ".local/share/tumbo";
