@@ -34,8 +34,8 @@ public:
         m_comInitialised =
             SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
         registerClass();
-        m_hwnd = CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, L"Tumbo", WS_POPUP, 0, 0, 0, 0,
-                                 nullptr, nullptr, GetModuleHandleW(nullptr), this);
+        m_hwnd = CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+                                 nullptr, GetModuleHandleW(nullptr), this);
     }
 
     ~Impl()

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <limits>
+#include <stdexcept>
 #include <vector>
 #include <windows.h>
 
@@ -119,8 +120,9 @@ public:
     {
         registerClass();
         // A tool window has no taskbar button; a popup has no frame or title bar.
-        m_hwnd = CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, L"Tumbo", WS_POPUP, 0, 0, 0, 0,
-                                 nullptr, nullptr, GetModuleHandleW(nullptr), this);
+        if (CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, L"Tumbo", WS_POPUP, 0, 0, 0, 0, nullptr,
+                            nullptr, GetModuleHandleW(nullptr), this) == nullptr)
+            throw std::runtime_error("cannot create the pet window");
     }
 
     ~Widget()
@@ -180,9 +182,12 @@ private:
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     {
         if (message == WM_NCCREATE) {
-            const auto *create = reinterpret_cast<const CREATESTRUCTW *>(lParam);
-            SetWindowLongPtrW(hwnd, GWLP_USERDATA,
-                              reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+            // The first message: the handle is known from here on, before CreateWindowExW
+            // returns it, as the messages of the window's creation need it.
+            auto *created = static_cast<Widget *>(
+                reinterpret_cast<const CREATESTRUCTW *>(lParam)->lpCreateParams);
+            created->m_hwnd = hwnd;
+            SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
         }
         auto *widget = reinterpret_cast<Widget *>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
         if (widget == nullptr || message == WM_NCDESTROY)
