@@ -1,6 +1,7 @@
 #include "platform/Application.h"
 
 #include "UserLanguage.h"
+#include "WindowClass.h"
 
 #include <cstring>
 #include <objbase.h>
@@ -33,9 +34,9 @@ public:
         // The shell opens web addresses through COM, which wants an apartment on this thread.
         m_comInitialised =
             SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE));
-        registerClass();
-        m_hwnd = CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
-                                 nullptr, GetModuleHandleW(nullptr), this);
+        win32::registerWindowClass(kWindowClass, windowProc);
+        m_hwnd =
+            win32::createOwnedWindow(this, kWindowClass, L"", WS_EX_TOOLWINDOW, WS_POPUP, nullptr);
     }
 
     ~Impl()
@@ -52,27 +53,9 @@ public:
     std::function<void()> checkpoint;
 
 private:
-    static void registerClass()
-    {
-        static const ATOM atom = [] {
-            WNDCLASSEXW windowClass{};
-            windowClass.cbSize = sizeof windowClass;
-            windowClass.lpfnWndProc = windowProc;
-            windowClass.hInstance = GetModuleHandleW(nullptr);
-            windowClass.lpszClassName = kWindowClass;
-            return RegisterClassExW(&windowClass);
-        }();
-        static_cast<void>(atom);
-    }
-
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     {
-        if (message == WM_NCCREATE) {
-            const auto *create = reinterpret_cast<const CREATESTRUCTW *>(lParam);
-            SetWindowLongPtrW(hwnd, GWLP_USERDATA,
-                              reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-        }
-        auto *impl = reinterpret_cast<Impl *>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        auto *impl = win32::windowOwner<Impl>(hwnd, message, lParam);
         if (impl == nullptr)
             return DefWindowProcW(hwnd, message, wParam, lParam);
         switch (message) {

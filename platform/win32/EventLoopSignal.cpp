@@ -1,5 +1,7 @@
 #include "platform/EventLoopSignal.h"
 
+#include "WindowClass.h"
+
 #include <atomic>
 #include <stdexcept>
 #include <windows.h>
@@ -17,9 +19,8 @@ public:
     explicit MessageSignal(std::function<void()> onSignal)
         : m_onSignal(std::move(onSignal))
     {
-        registerClass();
-        m_hwnd = CreateWindowExW(0, kWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                 GetModuleHandleW(nullptr), this);
+        win32::registerWindowClass(kWindowClass, windowProc);
+        m_hwnd = win32::createOwnedWindow(this, kWindowClass, L"", 0, 0, HWND_MESSAGE);
         if (m_hwnd == nullptr)
             throw std::runtime_error("cannot create the event loop's signal window");
     }
@@ -40,27 +41,9 @@ public:
     }
 
 private:
-    static void registerClass()
-    {
-        static const ATOM atom = [] {
-            WNDCLASSEXW windowClass{};
-            windowClass.cbSize = sizeof windowClass;
-            windowClass.lpfnWndProc = windowProc;
-            windowClass.hInstance = GetModuleHandleW(nullptr);
-            windowClass.lpszClassName = kWindowClass;
-            return RegisterClassExW(&windowClass);
-        }();
-        static_cast<void>(atom);
-    }
-
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     {
-        if (message == WM_NCCREATE) {
-            const auto *create = reinterpret_cast<const CREATESTRUCTW *>(lParam);
-            SetWindowLongPtrW(hwnd, GWLP_USERDATA,
-                              reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-        }
-        auto *signal = reinterpret_cast<MessageSignal *>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        auto *signal = win32::windowOwner<MessageSignal>(hwnd, message, lParam);
         if (signal != nullptr && message == kSignalMessage) {
             // Cleared first: a signal raised while the handler runs posts a message of its own.
             signal->m_pending.exchange(false);

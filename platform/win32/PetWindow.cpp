@@ -2,6 +2,7 @@
 
 #include "OpaqueFrame.h"
 #include "Win32PetWindow.h"
+#include "WindowClass.h"
 
 #include <cstring>
 #include <limits>
@@ -118,15 +119,19 @@ public:
         , m_frame(backgroundRgb)
         , m_background(CreateSolidBrush(colourOf(backgroundRgb)))
     {
-        registerClass();
+        // Double clicks are reported only to classes that ask for them.
+        win32::registerWindowClass(kWindowClass, windowProc, CS_DBLCLKS);
         // A tool window has no taskbar button; a popup has no frame or title bar.
-        if (CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, L"Tumbo", WS_POPUP, 0, 0, 0, 0, nullptr,
-                            nullptr, GetModuleHandleW(nullptr), this) == nullptr)
+        if (win32::createOwnedWindow(this, kWindowClass, L"Tumbo", WS_EX_TOOLWINDOW, WS_POPUP,
+                                     nullptr) == nullptr)
             throw std::runtime_error("cannot create the pet window");
     }
 
     ~Widget()
     {
+        // The messages of the window's destruction (a capture it loses among them) no longer
+        // reach the program, which is being taken down.
+        SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, 0);
         DestroyWindow(m_hwnd);
         DeleteObject(m_background);
     }
@@ -163,33 +168,13 @@ public:
     void requestMoveCursor() { m_moveCursorRequested = true; }
 
 private:
-    static void registerClass()
-    {
-        static const ATOM atom = [] {
-            WNDCLASSEXW windowClass{};
-            windowClass.cbSize = sizeof windowClass;
-            // Double clicks are reported only to classes that ask for them.
-            windowClass.style = CS_DBLCLKS;
-            windowClass.lpfnWndProc = windowProc;
-            windowClass.hInstance = GetModuleHandleW(nullptr);
-            windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-            windowClass.lpszClassName = kWindowClass;
-            return RegisterClassExW(&windowClass);
-        }();
-        static_cast<void>(atom);
-    }
-
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     {
-        if (message == WM_NCCREATE) {
-            // The first message: the handle is known from here on, before CreateWindowExW
-            // returns it, as the messages of the window's creation need it.
-            auto *created = static_cast<Widget *>(
-                reinterpret_cast<const CREATESTRUCTW *>(lParam)->lpCreateParams);
-            created->m_hwnd = hwnd;
-            SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(created));
-        }
-        auto *widget = reinterpret_cast<Widget *>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        auto *widget = win32::windowOwner<Widget>(hwnd, message, lParam);
+        // The handle is known from the first message on, before CreateWindowExW returns it, as
+        // the messages of the window's creation need it.
+        if (widget != nullptr && widget->m_hwnd == nullptr)
+            widget->m_hwnd = hwnd;
         if (widget == nullptr || message == WM_NCDESTROY)
             return DefWindowProcW(hwnd, message, wParam, lParam);
         return widget->onMessage(message, wParam, lParam);
@@ -238,7 +223,7 @@ private:
         case WM_CAPTURECHANGED:
             // Capture taken away in the middle of a drag (another window took it) ends the drag
             // as a release would, since no WM_LBUTTONUP will come.
-            if (!m_releasingCapture && reinterpret_cast<HWND>(lParam) != m_hwnd) {
+            if (!m_releasingCapture && lParam != reinterpret_cast<LPARAM>(m_hwnd)) {
                 m_events.OnLButtonUp(cursorInClient());
                 deliverHeldLeave();
             }

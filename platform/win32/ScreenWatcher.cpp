@@ -1,5 +1,7 @@
 #include "platform/ScreenWatcher.h"
 
+#include "WindowClass.h"
+
 #include <windows.h>
 
 namespace platform {
@@ -17,9 +19,9 @@ public:
     explicit Impl(std::function<void()> changed)
         : m_changed(std::move(changed))
     {
-        registerClass();
-        m_hwnd = CreateWindowExW(WS_EX_TOOLWINDOW, kWindowClass, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
-                                 nullptr, GetModuleHandleW(nullptr), this);
+        win32::registerWindowClass(kWindowClass, windowProc);
+        m_hwnd =
+            win32::createOwnedWindow(this, kWindowClass, L"", WS_EX_TOOLWINDOW, WS_POPUP, nullptr);
     }
 
     ~Impl() { DestroyWindow(m_hwnd); }
@@ -28,27 +30,9 @@ public:
     Impl &operator=(const Impl &) = delete;
 
 private:
-    static void registerClass()
-    {
-        static const ATOM atom = [] {
-            WNDCLASSEXW windowClass{};
-            windowClass.cbSize = sizeof windowClass;
-            windowClass.lpfnWndProc = windowProc;
-            windowClass.hInstance = GetModuleHandleW(nullptr);
-            windowClass.lpszClassName = kWindowClass;
-            return RegisterClassExW(&windowClass);
-        }();
-        static_cast<void>(atom);
-    }
-
     static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
     {
-        if (message == WM_NCCREATE) {
-            const auto *create = reinterpret_cast<const CREATESTRUCTW *>(lParam);
-            SetWindowLongPtrW(hwnd, GWLP_USERDATA,
-                              reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-        }
-        auto *impl = reinterpret_cast<Impl *>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+        auto *impl = win32::windowOwner<Impl>(hwnd, message, lParam);
         // Only the screen's size and place matter, as on Linux: a change of the work area alone
         // (a taskbar moved) leaves the pet where it is.
         if (impl != nullptr && message == WM_DISPLAYCHANGE) {
