@@ -139,9 +139,9 @@ void Application::quitEventLoop()
     PostQuitMessage(0);
 }
 
-const char *localeOfLanguage(LANGID language)
+const char *localeOfLanguage(std::uint16_t languageId)
 {
-    return PRIMARYLANGID(language) == LANG_CHINESE ? "zh_CN" : "en_US";
+    return PRIMARYLANGID(languageId) == LANG_CHINESE ? "zh_CN" : "en_US";
 }
 
 EnvironmentLookup userLanguageLookup()

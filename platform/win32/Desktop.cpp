@@ -70,7 +70,7 @@ Point cursorPos()
 bool openUrl(const std::string &url)
 {
     // Only a web address goes to the shell, which would run a program's path just as well.
-    if (!isWebAddress(url) || url.size() > 2048)
+    if (!isWebAddress(url))
         return false;
     const std::wstring wide = toWide(url);
     if (wide.empty())
