@@ -1,0 +1,44 @@
+#pragma once
+
+#include "image/Frame.h"
+
+#include <cstdint>
+#include <vector>
+
+namespace platform {
+
+// A frame as the pet window shows it: composed once over the window's background into opaque
+// 32-bit pixels, top row first, blue in the low byte, as a top-down DIB takes them. Every paint
+// after that is a plain copy; the window's region hides what the picture cuts out.
+class OpaqueFrame {
+public:
+    explicit OpaqueFrame(std::uint32_t backgroundRgb)
+        : m_background(0xFF000000u | backgroundRgb)
+    {}
+
+    // Takes `frame` (any format; transparent and partly transparent pixels are blended over the
+    // background as the Linux window blends them) and composes it when it is first needed.
+    void hold(const image::Frame &frame) { m_frame = frame; }
+    // Lets go of the frame and of its composed pixels.
+    void clear();
+    bool isEmpty() const { return m_frame.isNull(); }
+    std::uint32_t width() const { return m_frame.width(); }
+    std::uint32_t height() const { return m_frame.height(); }
+
+    // The held frame composed, width() * height() pixels; empty when no frame is held.
+    const std::vector<std::uint32_t> &pixels();
+    // The colour that fills what no frame covers, as the window's pixel.
+    std::uint32_t backgroundPixel() const { return m_background; }
+
+private:
+    std::uint32_t overBackground(std::uint32_t premultiplied) const;
+    void compose();
+
+    std::uint32_t m_background;
+    image::Frame m_frame;
+    std::vector<std::uint32_t> m_composed;
+    // What names the frame m_composed holds: a frame handed in again is not composed again.
+    std::uint64_t m_composedKey = 0;
+};
+
+} // namespace platform

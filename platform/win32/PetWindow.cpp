@@ -1,0 +1,428 @@
+#include "platform/PetWindow.h"
+
+#include "OpaqueFrame.h"
+#include "Win32PetWindow.h"
+#include "WindowClass.h"
+
+#include <cstring>
+#include <limits>
+#include <stdexcept>
+#include <vector>
+#include <windows.h>
+
+namespace platform {
+namespace {
+
+constexpr wchar_t kWindowClass[] = L"TumboPetWindow";
+// A command posted to the window, run once the handler that posted it has returned.
+constexpr UINT kCommandMessage = WM_APP + 1;
+
+Point clientPoint(LPARAM lParam)
+{
+    // Signed, as a captured mouse left or above the window gives negative positions.
+    return {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+}
+
+Key keyOf(WPARAM virtualKey, LPARAM lParam)
+{
+    // The keypad's Enter is Return with the extended-key flag.
+    constexpr LPARAM kExtendedKey = 1 << 24;
+    switch (virtualKey) {
+    case VK_RETURN:
+        return (lParam & kExtendedKey) != 0 ? Key::Enter : Key::Return;
+    case VK_ESCAPE:
+        return Key::Escape;
+    default:
+        return Key::Other;
+    }
+}
+
+COLORREF colourOf(std::uint32_t rgb)
+{
+    return RGB((rgb >> 16) & 0xFFu, (rgb >> 8) & 0xFFu, rgb & 0xFFu);
+}
+
+// The region the system makes of `shape`, in one call from its banded rectangles; null when it
+// cannot make it (too many rectangles for its memory).
+HRGN toHrgn(const Region &shape)
+{
+    const std::span<const Rect> rects = shape.rects();
+    if (rects.size() > (std::numeric_limits<DWORD>::max() - sizeof(RGNDATAHEADER)) / sizeof(RECT))
+        return nullptr;
+    const Rect bound = shape.boundingRect();
+    RGNDATAHEADER header{};
+    header.dwSize = sizeof header;
+    header.iType = RDH_RECTANGLES;
+    header.nCount = static_cast<DWORD>(rects.size());
+    header.nRgnSize = static_cast<DWORD>(rects.size() * sizeof(RECT));
+    header.rcBound = {bound.left, bound.top, bound.right, bound.bottom};
+    std::vector<RECT> data;
+    // RGNDATA is the header followed by the rectangles; RECT's alignment suits both.
+    static_assert(sizeof(RGNDATAHEADER) % sizeof(RECT) == 0);
+    constexpr std::size_t kHeaderRects = sizeof(RGNDATAHEADER) / sizeof(RECT);
+    data.resize(kHeaderRects + rects.size());
+    std::memcpy(data.data(), &header, sizeof header);
+    for (std::size_t i = 0; i < rects.size(); ++i)
+        data[kHeaderRects + i] = {rects[i].left, rects[i].top, rects[i].right, rects[i].bottom};
+    const auto bytes = static_cast<DWORD>(data.size() * sizeof(RECT));
+    return ExtCreateRegion(nullptr, bytes, reinterpret_cast<const RGNDATA *>(data.data()));
+}
+
+// Paints the held frame at the window's origin, and the background wherever it does not.
+class WindowPainter final : public FramePainter {
+public:
+    WindowPainter(HDC dc, OpaqueFrame &frame)
+        : m_dc(dc)
+        , m_frame(frame)
+    {}
+
+    void drawHeldFrame() override
+    {
+        const std::vector<std::uint32_t> &pixels = m_frame.pixels();
+        if (pixels.empty())
+            return;
+        const auto width = static_cast<LONG>(m_frame.width());
+        const auto height = static_cast<LONG>(m_frame.height());
+        BITMAPINFO info{};
+        info.bmiHeader.biSize = sizeof info.bmiHeader;
+        info.bmiHeader.biWidth = width;
+        // Negative: top row first, as the frame's rows are.
+        info.bmiHeader.biHeight = -height;
+        info.bmiHeader.biPlanes = 1;
+        info.bmiHeader.biBitCount = 32;
+        info.bmiHeader.biCompression = BI_RGB;
+        // The paint's clipping keeps the copy to the area being repainted.
+        SetDIBitsToDevice(m_dc, 0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0,
+                          0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
+        m_drawn = {0, 0, width, height};
+    }
+
+    // Erases what the frame did not cover.
+    void fillRest(const RECT &area, HBRUSH background)
+    {
+        ExcludeClipRect(m_dc, m_drawn.left, m_drawn.top, m_drawn.right, m_drawn.bottom);
+        FillRect(m_dc, &area, background);
+    }
+
+private:
+    HDC m_dc;
+    OpaqueFrame &m_frame;
+    RECT m_drawn{};
+};
+
+} // namespace
+
+class PetWindow::Widget {
+public:
+    Widget(PetWindowEvents &events, std::uint32_t backgroundRgb)
+        : m_events(events)
+        , m_frame(backgroundRgb)
+        , m_background(CreateSolidBrush(colourOf(backgroundRgb)))
+    {
+        // Double clicks are reported only to classes that ask for them.
+        win32::registerWindowClass(kWindowClass, windowProc, CS_DBLCLKS);
+        // A tool window has no taskbar button; a popup has no frame or title bar.
+        if (win32::createOwnedWindow(this, kWindowClass, L"Tumbo", WS_EX_TOOLWINDOW, WS_POPUP,
+                                     nullptr) == nullptr)
+            throw std::runtime_error("cannot create the pet window");
+    }
+
+    ~Widget()
+    {
+        // The messages of the window's destruction (a capture it loses among them) no longer
+        // reach the program, which is being taken down.
+        SetWindowLongPtrW(m_hwnd, GWLP_USERDATA, 0);
+        DestroyWindow(m_hwnd);
+        DeleteObject(m_background);
+    }
+
+    Widget(const Widget &) = delete;
+    Widget &operator=(const Widget &) = delete;
+
+    HWND handle() const { return m_hwnd; }
+
+    void setShape(const Region &shape)
+    {
+        // An empty region hides every pixel, which is what an empty outline means; a region the
+        // system cannot make shows the whole rectangle, as a shape too long for the X server
+        // does on Linux. The window owns the region from here on.
+        HRGN region = shape.isEmpty() ? CreateRectRgn(0, 0, 0, 0) : toHrgn(shape);
+        SetWindowRgn(m_hwnd, region, TRUE);
+    }
+
+    void holdFrame(const image::Frame &frame)
+    {
+        m_frame.hold(frame);
+        InvalidateRect(m_hwnd, nullptr, FALSE);
+    }
+
+    void releaseFrame() { m_frame.clear(); }
+
+    void invalidate() { InvalidateRect(m_hwnd, nullptr, FALSE); }
+
+    void setTimer(int id, int periodMs)
+    {
+        SetTimer(m_hwnd, static_cast<UINT_PTR>(id), static_cast<UINT>(periodMs), nullptr);
+    }
+
+    void requestMoveCursor() { m_moveCursorRequested = true; }
+
+private:
+    static LRESULT CALLBACK windowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        auto *widget = win32::windowOwner<Widget>(hwnd, message, lParam);
+        // The handle is known from the first message on, before CreateWindowExW returns it, as
+        // the messages of the window's creation need it.
+        if (widget != nullptr && widget->m_hwnd == nullptr)
+            widget->m_hwnd = hwnd;
+        if (widget == nullptr || message == WM_NCDESTROY)
+            return DefWindowProcW(hwnd, message, wParam, lParam);
+        return widget->onMessage(message, wParam, lParam);
+    }
+
+    LRESULT onMessage(UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        switch (message) {
+        case WM_PAINT:
+            paint();
+            return 0;
+        case WM_ERASEBKGND:
+            // The paint fills every pixel itself; erasing first would flash the background.
+            return 1;
+        case WM_LBUTTONDOWN:
+            // Every mouse message goes to the window until the button is released, so a drag
+            // that outruns the window keeps it.
+            SetCapture(m_hwnd);
+            dispatchMouse([&] { m_events.OnLButtonDown(clientPoint(lParam)); });
+            return 0;
+        case WM_LBUTTONUP:
+            endCapture();
+            dispatchMouse([&] { m_events.OnLButtonUp(clientPoint(lParam)); });
+            deliverHeldLeave();
+            return 0;
+        case WM_LBUTTONDBLCLK:
+            dispatchMouse([&] { m_events.OnLButtonDblClk(clientPoint(lParam)); });
+            return 0;
+        case WM_RBUTTONUP:
+            // Answered here, so no WM_CONTEXTMENU follows.
+            dispatchMouse([&] { m_events.OnRButtonUp(clientPoint(lParam)); });
+            return 0;
+        case WM_MOUSEMOVE:
+            trackLeave();
+            dispatchMouse([&] { m_events.OnMouseMove(clientPoint(lParam)); });
+            return 0;
+        case WM_MOUSELEAVE:
+            m_trackingLeave = false;
+            // A drag moves the window after the cursor, which leaves it for a moment; as on
+            // Linux, the leave is reported once the button is released.
+            if (GetCapture() == m_hwnd)
+                m_leaveHeld = true;
+            else
+                m_events.OnMouseLeave();
+            return 0;
+        case WM_CAPTURECHANGED:
+            // Capture taken away in the middle of a drag (another window took it) ends the drag
+            // as a release would, since no WM_LBUTTONUP will come.
+            if (!m_releasingCapture && lParam != reinterpret_cast<LPARAM>(m_hwnd)) {
+                m_events.OnLButtonUp(cursorInClient());
+                deliverHeldLeave();
+            }
+            return 0;
+        case WM_SETCURSOR:
+            if (LOWORD(lParam) == HTCLIENT && m_moveCursorShown) {
+                SetCursor(LoadCursorW(nullptr, IDC_SIZEALL));
+                return TRUE;
+            }
+            break;
+        case WM_KEYDOWN:
+            if (m_events.PreTranslateMessage(keyOf(wParam, lParam)))
+                return 0;
+            break;
+        case WM_TIMER:
+            m_events.OnTimer(static_cast<int>(wParam));
+            return 0;
+        case kCommandMessage:
+            m_events.OnCommand(static_cast<int>(wParam));
+            return 0;
+        case WM_CLOSE:
+            // The program decides how it ends; the window stays until it is destroyed.
+            m_events.OnClose();
+            return 0;
+        default:
+            break;
+        }
+        return DefWindowProcW(m_hwnd, message, wParam, lParam);
+    }
+
+    void paint()
+    {
+        PAINTSTRUCT ps{};
+        HDC dc = BeginPaint(m_hwnd, &ps);
+        WindowPainter painter(dc, m_frame);
+        m_events.OnPaint(painter);
+        painter.fillRest(ps.rcPaint, m_background);
+        EndPaint(m_hwnd, &ps);
+    }
+
+    // The move cursor lasts for the mouse message that asked for it; the next one without the
+    // request brings the class's arrow back.
+    template<typename Handler> void dispatchMouse(Handler handler)
+    {
+        m_moveCursorRequested = false;
+        handler();
+        if (m_moveCursorRequested != m_moveCursorShown)
+            SetCursor(LoadCursorW(nullptr, m_moveCursorRequested ? IDC_SIZEALL : IDC_ARROW));
+        m_moveCursorShown = m_moveCursorRequested;
+    }
+
+    // Windows reports a leave only to a window that asked for the next one.
+    void trackLeave()
+    {
+        if (m_trackingLeave)
+            return;
+        TRACKMOUSEEVENT track{};
+        track.cbSize = sizeof track;
+        track.dwFlags = TME_LEAVE;
+        track.hwndTrack = m_hwnd;
+        m_trackingLeave = TrackMouseEvent(&track) != FALSE;
+    }
+
+    void endCapture()
+    {
+        m_releasingCapture = true;
+        ReleaseCapture();
+        m_releasingCapture = false;
+    }
+
+    // A leave held back during a drag, reported once the drag is over if the cursor is still out.
+    void deliverHeldLeave()
+    {
+        if (!m_leaveHeld)
+            return;
+        m_leaveHeld = false;
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        if (WindowFromPoint(cursor) != m_hwnd)
+            m_events.OnMouseLeave();
+        else
+            trackLeave();
+    }
+
+    Point cursorInClient() const
+    {
+        POINT cursor{};
+        GetCursorPos(&cursor);
+        ScreenToClient(m_hwnd, &cursor);
+        return {cursor.x, cursor.y};
+    }
+
+    PetWindowEvents &m_events;
+    OpaqueFrame m_frame;
+    HBRUSH m_background;
+    HWND m_hwnd = nullptr;
+    bool m_trackingLeave = false;
+    bool m_leaveHeld = false;
+    bool m_releasingCapture = false;
+    bool m_moveCursorRequested = false;
+    bool m_moveCursorShown = false;
+};
+
+PetWindow::PetWindow(PetWindowEvents &events, std::uint32_t backgroundRgb)
+    : m_events(events)
+    , m_widget(std::make_unique<Widget>(events, backgroundRgb))
+    // Windows takes any region it can make; one it cannot make shows the whole rectangle.
+    , m_maxShapeRects(std::nullopt)
+{}
+
+PetWindow::~PetWindow() = default;
+
+void PetWindow::moveWindow(int x, int y, int width, int height)
+{
+    SetWindowPos(m_widget->handle(), nullptr, x, y, width, height,
+                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+}
+
+Rect PetWindow::windowRect() const
+{
+    RECT r{};
+    GetWindowRect(m_widget->handle(), &r);
+    return {r.left, r.top, r.right, r.bottom};
+}
+
+bool PetWindow::setShape(const Region &shape)
+{
+    m_widget->setShape(shape);
+    return true;
+}
+
+void PetWindow::holdFrame(const image::Frame &frame)
+{
+    m_widget->holdFrame(frame);
+}
+
+bool PetWindow::presentFromAnyThread(const image::Frame &, const Region *)
+{
+    // SetWindowRgn and the paint of a window of the UI thread are synchronous calls into that
+    // thread, which may at that moment be waiting for the worker to end: the frame goes through
+    // the UI thread's setShape() and holdFrame() instead.
+    return false;
+}
+
+void PetWindow::releaseFrame()
+{
+    m_widget->releaseFrame();
+}
+
+void PetWindow::invalidate()
+{
+    m_widget->invalidate();
+}
+
+void PetWindow::show(Activation activation)
+{
+    ShowWindow(m_widget->handle(),
+               activation == Activation::Activate ? SW_SHOW : SW_SHOWNOACTIVATE);
+}
+
+void PetWindow::hide()
+{
+    ShowWindow(m_widget->handle(), SW_HIDE);
+}
+
+bool PetWindow::isVisible() const
+{
+    return IsWindowVisible(m_widget->handle()) != FALSE;
+}
+
+void PetWindow::setTopmost(Topmost topmost)
+{
+    SetWindowPos(m_widget->handle(), topmost == Topmost::On ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0,
+                 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+}
+
+void PetWindow::setForeground()
+{
+    SetForegroundWindow(m_widget->handle());
+}
+
+void PetWindow::setMoveCursor()
+{
+    m_widget->requestMoveCursor();
+}
+
+void PetWindow::setTimer(int id, int periodMs)
+{
+    m_widget->setTimer(id, periodMs);
+}
+
+void PetWindow::postCommand(int id)
+{
+    PostMessageW(m_widget->handle(), kCommandMessage, static_cast<WPARAM>(id), 0);
+}
+
+HWND windowHandle(const PetWindow &window)
+{
+    return window.native().handle();
+}
+
+} // namespace platform
