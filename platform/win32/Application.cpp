@@ -1,9 +1,7 @@
 #include "platform/Application.h"
 
-#include "UserLanguage.h"
 #include "WindowClass.h"
 
-#include <cstring>
 #include <objbase.h>
 #include <windows.h>
 
@@ -137,19 +135,6 @@ void Application::runEventLoop()
 void Application::quitEventLoop()
 {
     PostQuitMessage(0);
-}
-
-const char *localeOfLanguage(std::uint16_t languageId)
-{
-    return PRIMARYLANGID(languageId) == LANG_CHINESE ? "zh_CN" : "en_US";
-}
-
-EnvironmentLookup userLanguageLookup()
-{
-    const char *locale = localeOfLanguage(GetUserDefaultUILanguage());
-    return [locale](const char *name) {
-        return std::strcmp(name, "LANG") == 0 ? locale : nullptr;
-    };
 }
 
 } // namespace platform

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/Frame.h"
+#include "platform/FrameBlend.h"
 
 #include <cstdint>
 #include <vector>
@@ -13,11 +14,11 @@ namespace platform {
 class OpaqueFrame {
 public:
     explicit OpaqueFrame(std::uint32_t backgroundRgb)
-        : m_background(0xFF000000u | backgroundRgb)
+        : m_blend(backgroundRgb)
     {}
 
     // Takes `frame` (any format; transparent and partly transparent pixels are blended over the
-    // background as the Linux window blends them) and composes it when it is first needed.
+    // background as every backend blends them) and composes it when it is first needed.
     void hold(const image::Frame &frame) { m_frame = frame; }
     // Lets go of the frame and of its composed pixels.
     void clear();
@@ -28,13 +29,12 @@ public:
     // The held frame composed, width() * height() pixels; empty when no frame is held.
     const std::vector<std::uint32_t> &pixels();
     // The colour that fills what no frame covers, as the window's pixel.
-    std::uint32_t backgroundPixel() const { return m_background; }
+    std::uint32_t backgroundPixel() const { return m_blend.background(); }
 
 private:
-    std::uint32_t overBackground(std::uint32_t premultiplied) const;
     void compose();
 
-    std::uint32_t m_background;
+    BackgroundBlend m_blend;
     image::Frame m_frame;
     std::vector<std::uint32_t> m_composed;
     // What names the frame m_composed holds: a frame handed in again is not composed again.

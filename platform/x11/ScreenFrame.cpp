@@ -1,25 +1,11 @@
 #include "ScreenFrame.h"
 
-#include "QtFrame.h"
-
 #include <algorithm>
 #include <cstring>
 #include <vector>
 
 namespace platform {
 namespace {
-
-// x * a / 255 on each of the four channels, rounded as Qt's own blending rounds.
-std::uint32_t byteMul(std::uint32_t x, std::uint32_t a)
-{
-    std::uint32_t t = (x & 0xFF00FFu) * a;
-    t = (t + ((t >> 8) & 0xFF00FFu) + 0x800080u) >> 8;
-    t &= 0xFF00FFu;
-    x = ((x >> 8) & 0xFF00FFu) * a;
-    x = x + ((x >> 8) & 0xFF00FFu) + 0x800080u;
-    x &= 0xFF00FF00u;
-    return x | t;
-}
 
 // For each device pixel along a side of `logical` pixels, the logical pixel it shows.
 std::vector<int> logicalPixelOf(int logical, qreal ratio)
@@ -103,7 +89,8 @@ void ScreenFrame::setRatio(qreal ratio)
 
 QSize ScreenFrame::size() const
 {
-    return {toDevicePixels(m_source.width(), m_ratio), toDevicePixels(m_source.height(), m_ratio)};
+    return {toDevicePixels(static_cast<int>(m_frame.width()), m_ratio),
+            toDevicePixels(static_cast<int>(m_frame.height()), m_ratio)};
 }
 
 void ScreenFrame::setCutout(Cutout cutout)
@@ -119,7 +106,6 @@ void ScreenFrame::hold(const image::Frame &frame)
     if (frame.cacheKey() == m_frame.cacheKey())
         return;
     m_frame = frame;
-    m_source = toQImage(frame);
 }
 
 void ScreenFrame::setOutline(const QRegion &outline)
@@ -131,7 +117,6 @@ void ScreenFrame::setOutline(const QRegion &outline)
 void ScreenFrame::clear()
 {
     m_frame = image::Frame();
-    m_source = QImage();
     m_composed = QImage();
     m_scaled = QImage();
     m_composedKey = 0;
@@ -145,21 +130,23 @@ const QImage &ScreenFrame::composed()
 const QImage &ScreenFrame::composed(const QRect &deviceArea)
 {
     const QImage &result = m_ratio == 1.0 ? m_composed : m_scaled;
-    if (m_source.isNull())
+    if (m_frame.isNull())
         return result;
     if (m_frame.cacheKey() != m_composedKey) {
         m_composedKey = m_frame.cacheKey();
         m_composedArea = QRegion();
-        m_palette.clear();
         const QImage::Format format = m_cutout == Cutout::Transparent
                                           ? QImage::Format_ARGB32_Premultiplied
                                           : QImage::Format_RGB32;
         // The buffer of the last frame is reused when nothing else holds it.
-        if (m_composed.size() != m_source.size() || m_composed.format() != format)
-            m_composed = QImage(m_source.size(), format);
+        const QSize frameSize(static_cast<int>(m_frame.width()),
+                              static_cast<int>(m_frame.height()));
+        if (m_composed.size() != frameSize || m_composed.format() != format)
+            m_composed = QImage(frameSize, format);
     }
     // A scaled frame is composed whole, as its enlargement reads every logical pixel.
-    const QRect needed = m_ratio == 1.0 ? deviceArea & m_source.rect() : m_source.rect();
+    const QRect whole(0, 0, static_cast<int>(m_frame.width()), static_cast<int>(m_frame.height()));
+    const QRect needed = m_ratio == 1.0 ? deviceArea & whole : whole;
     const QRegion missing = QRegion(needed).subtracted(m_composedArea);
     if (missing.isEmpty())
         return result;
@@ -171,60 +158,24 @@ const QImage &ScreenFrame::composed(const QRect &deviceArea)
     return result;
 }
 
-std::uint32_t ScreenFrame::overBackground(std::uint32_t premultiplied) const
-{
-    if (premultiplied >= 0xFF000000u)
-        return premultiplied;
-    if (premultiplied == 0)
-        return m_background;
-    return 0xFF000000u | (premultiplied + byteMul(m_background, 255u - (premultiplied >> 24)));
-}
-
 void ScreenFrame::composeArea(const QRect &area)
 {
     const auto left = static_cast<std::size_t>(area.left());
     const auto right = left + static_cast<std::size_t>(area.width());
     const QRegion shown = m_outline ? m_outline->intersected(area) : QRegion(area);
     if (shown != QRegion(area)) {
-        const std::uint32_t cut = m_cutout == Cutout::Transparent ? 0u : m_background;
+        const std::uint32_t cut = m_cutout == Cutout::Transparent ? 0u : m_blend.background();
         for (int y = area.top(); y <= area.bottom(); ++y) {
             auto *out = reinterpret_cast<std::uint32_t *>(m_composed.scanLine(y));
             std::fill(out + left, out + right, cut);
         }
     }
-    // A palette frame is composed through its few colours, each blended once; any other form
-    // but the painter's own is converted for the area only.
-    const bool indexed = m_source.format() == QImage::Format_Indexed8;
-    if (indexed && m_palette.empty()) {
-        const QList<QRgb> colours = m_source.colorTable();
-        m_palette.assign(256, m_background);
-        for (qsizetype i = 0; i < colours.size() && i < 256; ++i)
-            m_palette[static_cast<std::size_t>(i)] = overBackground(qPremultiply(colours[i]));
-    }
-    QImage converted;
-    QPoint origin(0, 0);
-    if (!indexed && m_source.format() != QImage::Format_ARGB32_Premultiplied) {
-        converted = m_source.copy(area).convertToFormat(QImage::Format_ARGB32_Premultiplied);
-        origin = area.topLeft();
-    }
     for (const QRect &span : shown) {
         const auto from = static_cast<std::size_t>(span.left());
         const auto to = from + static_cast<std::size_t>(span.width());
-        for (int y = span.top(); y <= span.bottom(); ++y) {
-            auto *out = reinterpret_cast<std::uint32_t *>(m_composed.scanLine(y));
-            if (indexed) {
-                const uchar *in = m_source.constScanLine(y);
-                for (std::size_t x = from; x < to; ++x)
-                    out[x] = m_palette[in[x]];
-                continue;
-            }
-            const QImage &source = converted.isNull() ? m_source : converted;
-            const auto *in =
-                reinterpret_cast<const std::uint32_t *>(source.constScanLine(y - origin.y()));
-            const auto shift = static_cast<std::size_t>(origin.x());
-            for (std::size_t x = from; x < to; ++x)
-                out[x] = overBackground(in[x - shift]);
-        }
+        for (int y = span.top(); y <= span.bottom(); ++y)
+            m_blend.composeRow(m_frame, static_cast<std::uint32_t>(y), from, to,
+                               reinterpret_cast<std::uint32_t *>(m_composed.scanLine(y)));
     }
 }
 

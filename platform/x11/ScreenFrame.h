@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/Frame.h"
+#include "platform/FrameBlend.h"
 
 #include <QImage>
 #include <QRegion>
@@ -29,7 +30,7 @@ QRegion toDevicePixels(const QRegion &logical, qreal ratio);
 class ScreenFrame {
 public:
     explicit ScreenFrame(std::uint32_t backgroundRgb, Cutout cutout = Cutout::Background)
-        : m_background(0xFF000000u | backgroundRgb)
+        : m_blend(backgroundRgb)
         , m_cutout(cutout)
     {}
 
@@ -46,7 +47,7 @@ public:
     // cut out. Until it is given, every pixel shows.
     void setOutline(const QRegion &outline);
     void clear();
-    bool isEmpty() const { return m_source.isNull(); }
+    bool isEmpty() const { return m_frame.isNull(); }
 
     // The composed frame in device pixels, with the ratio as its own: Format_RGB32, or
     // Format_ARGB32_Premultiplied with the cut-out pixels transparent.
@@ -59,18 +60,15 @@ public:
     // The frame's size in device pixels.
     QSize size() const;
     // The colour that fills what no frame covers, as the window's pixel.
-    std::uint32_t backgroundPixel() const { return m_background; }
+    std::uint32_t backgroundPixel() const { return m_blend.background(); }
 
 private:
-    std::uint32_t overBackground(std::uint32_t premultiplied) const;
     void composeArea(const QRect &area);
 
-    std::uint32_t m_background;
+    BackgroundBlend m_blend;
     Cutout m_cutout;
     qreal m_ratio = 1.0;
     image::Frame m_frame;
-    // The held frame's pixels as the toolkit reads them.
-    QImage m_source;
     std::optional<QRegion> m_outline;
     QImage m_composed;
     // The composed frame in device pixels, on a scaled screen.
@@ -78,8 +76,6 @@ private:
     std::uint64_t m_composedKey = 0;
     // What of the frame named by m_composedKey is composed.
     QRegion m_composedArea;
-    // A palette frame's colours composed over the background.
-    std::vector<std::uint32_t> m_palette;
 };
 
 } // namespace platform
