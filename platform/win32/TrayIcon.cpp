@@ -52,21 +52,6 @@ void copyTip(std::u16string_view tip, wchar_t (&field)[128])
     field[length] = L'\0';
 }
 
-// The notification area draws icons at the small size: a copy made at that size from the icon's
-// resource is sharper than the large image scaled down by the shell. The caller owns the copy.
-HICON smallCopy(const Icon &icon)
-{
-    const HICON handle = iconHandle(icon);
-    if (handle == nullptr)
-        return nullptr;
-    const int width = GetSystemMetrics(SM_CXSMICON);
-    const int height = GetSystemMetrics(SM_CYSMICON);
-    HANDLE copy = CopyImage(handle, IMAGE_ICON, width, height, LR_COPYFROMRESOURCE);
-    if (copy == nullptr)
-        copy = CopyImage(handle, IMAGE_ICON, width, height, 0);
-    return static_cast<HICON>(copy);
-}
-
 } // namespace
 
 // The shell sends the icon's clicks to a window; this one is hidden and of its own, so the icon
@@ -75,7 +60,8 @@ HICON smallCopy(const Icon &icon)
 class TrayIcon::Impl {
 public:
     Impl(const Icon &icon, std::u16string_view tip, Notify notify)
-        : m_notify(std::move(notify))
+        : m_icon(icon)
+        , m_notify(std::move(notify))
         , m_taskbarCreated(RegisterWindowMessageW(L"TaskbarCreated"))
     {
         createWindow();
@@ -84,11 +70,9 @@ public:
         m_data.uID = kTrayIconId;
         m_data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
         m_data.uCallbackMessage = kTrayNotifyMessage;
-        m_data.hIcon = smallCopy(icon);
+        m_data.hIcon = smallIconHandle(m_icon);
         copyTip(tip, m_data.szTip);
         // Without a notification area this fails; the broadcast adds the icon when one starts.
-        // (Under Wine, an icon added while Wine's own desktop process is still starting stays
-        // blank and takes no clicks.)
         Shell_NotifyIconW(NIM_ADD, &m_data);
     }
 
@@ -97,8 +81,6 @@ public:
         Shell_NotifyIconW(NIM_DELETE, &m_data);
         if (m_window != nullptr)
             DestroyWindow(m_window);
-        if (m_data.hIcon != nullptr)
-            DestroyIcon(m_data.hIcon);
     }
 
     Impl(const Impl &) = delete;
@@ -159,6 +141,8 @@ private:
         return false;
     }
 
+    // Holds the icon's handle for as long as the shell shows it.
+    const Icon m_icon;
     Notify m_notify;
     const UINT m_taskbarCreated;
     HWND m_window = nullptr;
