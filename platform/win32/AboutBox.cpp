@@ -57,6 +57,8 @@ INT_PTR CALLBACK aboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
 {
     switch (message) {
     case WM_INITDIALOG:
+        // The texts come as the integer parameter that DialogBoxParamW was given.
+        // NOLINTNEXTLINE(performance-no-int-to-ptr)
         fill(dialog, *reinterpret_cast<const AboutBoxContent *>(lParam));
         placeOverOwner(dialog);
         // The focus goes to the first control that takes it, the button.

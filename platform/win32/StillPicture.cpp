@@ -1,7 +1,6 @@
 #include "platform/StillPicture.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 #include <limits>
 #include <objbase.h>
@@ -91,18 +90,17 @@ StillResult toStraightArgb(IWICBitmapSource &picture, UINT width, UINT height,
         const WICRect strip{0, static_cast<INT>(top), static_cast<INT>(width),
                             static_cast<INT>(rows)};
         std::uint8_t *first = bits + top * stride;
-        const HRESULT copied =
-            picture.CopyPixels(&strip, static_cast<UINT>(stride), static_cast<UINT>(stride * rows),
-                               reinterpret_cast<BYTE *>(first));
+        const HRESULT copied = picture.CopyPixels(&strip, static_cast<UINT>(stride),
+                                                  static_cast<UINT>(stride * rows), first);
         if (FAILED(copied))
             return failureOf(copied);
+        const std::size_t rowBytes = std::size_t{width} * 4u;
         for (UINT y = 0; y < rows; ++y) {
             std::uint8_t *row = first + y * stride;
-            for (UINT x = 0; x < width; ++x) {
-                std::uint32_t pixel;
-                std::memcpy(&pixel, row + x * 4u, sizeof pixel);
-                if ((pixel >> 24) == 0)
-                    std::memset(row + x * 4u, 0, sizeof pixel);
+            // Alpha is the fourth byte of each BGRA pixel.
+            for (std::uint8_t *pixel = row; pixel != row + rowBytes; pixel += 4) {
+                if (pixel[3] == 0)
+                    std::memset(pixel, 0, 4);
             }
         }
     }

@@ -113,11 +113,15 @@ private:
 
     static LRESULT CALLBACK windowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     {
+        // The window's messages reach their object through a pointer that Win32 carries as an
+        // integer, first in the creation message and then in the window's user data.
         if (message == WM_NCCREATE) {
+            // NOLINTNEXTLINE(performance-no-int-to-ptr)
             const auto *create = reinterpret_cast<const CREATESTRUCTW *>(lParam);
             SetWindowLongPtrW(window, GWLP_USERDATA,
                               reinterpret_cast<LONG_PTR>(create->lpCreateParams));
         }
+        // NOLINTNEXTLINE(performance-no-int-to-ptr)
         auto *self = reinterpret_cast<Impl *>(GetWindowLongPtrW(window, GWLP_USERDATA));
         if (self != nullptr && self->handle(message, wParam, lParam))
             return 0;
