@@ -18,7 +18,7 @@ MAX_SIDE = 256
 def png_size(data, name):
     """The width and height from a PNG's header chunk, which always comes first."""
     if len(data) < 24 or not data.startswith(PNG_SIGNATURE) or data[12:16] != b"IHDR":
-        raise ValueError(f"{name}: not a PNG file")
+        sys.exit(f"{name}: not a PNG file")
     return struct.unpack(">II", data[16:24])
 
 
