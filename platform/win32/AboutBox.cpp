@@ -1,6 +1,6 @@
 #include "platform/AboutBox.h"
 
-#include "NativeHandles.h"
+#include "Win32PetWindow.h"
 #include "WideText.h"
 #include "res/windows/resource.h"
 

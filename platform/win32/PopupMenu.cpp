@@ -77,9 +77,9 @@ int PopupMenu::track(Point screenPos)
         return 0;
     const HWND owner = menuOwner();
     SetForegroundWindow(owner);
-    // The chosen id comes back as the result rather than as a command to the owner, and either
-    // button chooses, since the tray menu opens on a right-button release.
-    const BOOL chosen = TrackPopupMenu(m_impl->menu, TPM_RETURNCMD | TPM_RIGHTBUTTON, screenPos.x,
+    // The chosen id comes back as the result rather than as a command to the owner; the left
+    // button chooses, as in the program's other menus.
+    const BOOL chosen = TrackPopupMenu(m_impl->menu, TPM_RETURNCMD | TPM_LEFTBUTTON, screenPos.x,
                                        screenPos.y, 0, owner, nullptr);
     // Without a message of its own after the menu, the owner's thread may not switch back, and the
     // next menu opened from the tray closes as soon as it shows.

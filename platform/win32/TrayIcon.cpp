@@ -1,6 +1,6 @@
 #include "platform/TrayIcon.h"
 
-#include "NativeHandles.h"
+#include "Win32Icon.h"
 #include "WideText.h"
 
 #include <algorithm>
@@ -70,7 +70,7 @@ public:
         m_data.uID = kTrayIconId;
         m_data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
         m_data.uCallbackMessage = kTrayNotifyMessage;
-        m_data.hIcon = smallIconHandle(m_icon);
+        m_data.hIcon = toHicon(m_icon, IconSize::Small);
         copyTip(tip, m_data.szTip);
         // Without a notification area this fails; the broadcast adds the icon when one starts.
         Shell_NotifyIconW(NIM_ADD, &m_data);
