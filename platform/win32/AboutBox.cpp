@@ -1,7 +1,7 @@
 #include "platform/AboutBox.h"
 
-#include "Win32PetWindow.h"
 #include "WideText.h"
+#include "Win32PetWindow.h"
 #include "res/windows/resource.h"
 
 #include <algorithm>

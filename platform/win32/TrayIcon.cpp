@@ -1,7 +1,7 @@
 #include "platform/TrayIcon.h"
 
-#include "Win32Icon.h"
 #include "WideText.h"
+#include "Win32Icon.h"
 
 #include <algorithm>
 #include <iterator>

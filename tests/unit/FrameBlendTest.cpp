@@ -1,9 +1,8 @@
 #include "platform/FrameBlend.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
 #include <cstring>
+#include <gtest/gtest.h>
 #include <vector>
 
 namespace {
@@ -39,11 +38,11 @@ TEST(BackgroundBlend, EachFormatShowsOverTheBackgroundAsSourceOver)
     // Opaque, transparent, and half of 0xFF8000 over 0x204060: each channel c/2 + b*(255-128)/255.
     const std::uint32_t half = 0x80804000u; // premultiplied
     const std::uint32_t halfOver = 0xFF906030u;
-    EXPECT_EQ(composed(blend, oneRow(image::PixelFormat::Argb32Premultiplied,
-                                     {0xFF112233u, 0u, half})),
-              (std::vector<std::uint32_t>{0xFF112233u, 0xFF204060u, halfOver}));
-    EXPECT_EQ(composed(blend, oneRow(image::PixelFormat::Argb32, {0xFF112233u, 0x00ABCDEFu,
-                                                                  0x80FF8000u})),
+    EXPECT_EQ(
+        composed(blend, oneRow(image::PixelFormat::Argb32Premultiplied, {0xFF112233u, 0u, half})),
+        (std::vector<std::uint32_t>{0xFF112233u, 0xFF204060u, halfOver}));
+    EXPECT_EQ(composed(blend,
+                       oneRow(image::PixelFormat::Argb32, {0xFF112233u, 0x00ABCDEFu, 0x80FF8000u})),
               (std::vector<std::uint32_t>{0xFF112233u, 0xFF204060u, halfOver}));
 
     image::Frame palette = oneRow(image::PixelFormat::Indexed8, {0, 1, 2, 9});
