@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <string>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -71,7 +72,9 @@ TEST_F(MascotFolderTest, GifNamesThatAreNoFileToPlayStillGetTheSample)
 {
     TempDir folder;
     std::filesystem::create_directory(folder / "album.gif");
-    std::filesystem::create_symlink("gone.gif", folder / "dangling.gif");
+    // Where the system makes no symbolic links (Wine), the folder alone is the name to skip.
+    std::error_code noLinks;
+    std::filesystem::create_symlink("gone.gif", folder / "dangling.gif", noLinks);
     folder.writeFile("notes.txt");
     folder.writeFile("picture.gifx");
     EXPECT_EQ(mascot_folder::enter(folder.path(), copySample()), std::nullopt);
