@@ -1,5 +1,7 @@
 #include "platform/FileSystem.h"
 
+#include "platform/RegularFile.h"
+
 #include <algorithm>
 #include <atomic>
 #include <new>
@@ -38,12 +40,13 @@ ReadFailure failureOfError(DWORD error)
     }
 }
 
-class FileHandle {
+// A file open for reading or writing, closed with its owner.
+class FileHandle final : public RegularFile {
 public:
     explicit FileHandle(HANDLE handle)
         : m_handle(handle)
     {}
-    ~FileHandle() { close(); }
+    ~FileHandle() override { close(); }
     FileHandle(const FileHandle &) = delete;
     FileHandle &operator=(const FileHandle &) = delete;
     HANDLE get() const { return m_handle; }
@@ -57,8 +60,20 @@ public:
         return closed;
     }
 
+    void setSize(std::uint64_t size) { m_size = size; }
+    std::uint64_t size() const override { return m_size; }
+    std::variant<std::size_t, ReadFailure> read(std::span<std::uint8_t> buffer) override
+    {
+        DWORD n = 0;
+        // A read never asks for more than a slice of a megabyte, well within a DWORD.
+        if (!::ReadFile(m_handle, buffer.data(), static_cast<DWORD>(buffer.size()), &n, nullptr))
+            return failureOfError(::GetLastError());
+        return std::size_t{n};
+    }
+
 private:
     HANDLE m_handle;
+    std::uint64_t m_size = 0;
 };
 
 // A folder never opens as a file (the open would need FILE_FLAG_BACKUP_SEMANTICS): it fails with
@@ -71,27 +86,6 @@ ReadFailure failureOfOpen(const std::filesystem::path &file, DWORD error)
             return ReadFailure::Folder;
     }
     return failureOfError(error);
-}
-
-// Fills `buffer` from `filled` on until it is full or the file ends, in slices small enough that
-// a stop is seen within milliseconds. Returns how far it is filled, or why reading failed.
-std::variant<std::size_t, ReadFailure> readUpTo(HANDLE file, std::vector<std::uint8_t> &buffer,
-                                                std::size_t filled,
-                                                const std::function<bool()> &stopped)
-{
-    constexpr std::size_t kSlice = 1u << 20;
-    while (filled < buffer.size()) {
-        if (stopped && stopped())
-            return ReadFailure::Stopped;
-        const auto wanted = static_cast<DWORD>(std::min(kSlice, buffer.size() - filled));
-        DWORD n = 0;
-        if (!::ReadFile(file, buffer.data() + filled, wanted, &n, nullptr))
-            return failureOfError(::GetLastError());
-        if (n == 0)
-            break;
-        filled += n;
-    }
-    return filled;
 }
 
 bool writeAll(HANDLE file, std::span<const std::uint8_t> bytes)
@@ -162,57 +156,25 @@ bool writeInPlace(const std::filesystem::path &file, std::span<const std::uint8_
 
 } // namespace
 
-ReadResult readRegularFile(const std::filesystem::path &file, const ReadLimits &limits)
+std::variant<std::unique_ptr<RegularFile>, ReadFailure>
+openRegularFile(const std::filesystem::path &file)
 {
     // Others may read, write, rename or delete the file while it is read, as on Linux, so that a
     // picture being replaced or the record being written is never held up by the program.
-    const FileHandle handle(::CreateFileW(
+    auto handle = std::make_unique<FileHandle>(::CreateFileW(
         file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
         OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!handle.isOpen())
+    if (!handle->isOpen())
         return failureOfOpen(file, ::GetLastError());
     // Opening a pipe, a console or a device does not wait, but reading one would: only a file on
     // a disk is read.
-    if (::GetFileType(handle.get()) != FILE_TYPE_DISK)
+    if (::GetFileType(handle->get()) != FILE_TYPE_DISK)
         return ReadFailure::NotRegularFile;
     BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(handle.get(), &info))
+    if (!::GetFileInformationByHandle(handle->get(), &info))
         return failureOfError(::GetLastError());
-
-    std::vector<std::uint8_t> bytes;
-    std::size_t filled = 0;
-    if (limits.acceptHead) {
-        bytes.resize(limits.headBytes);
-        const auto head = readUpTo(handle.get(), bytes, 0, limits.stopped);
-        if (const auto *failure = std::get_if<ReadFailure>(&head))
-            return *failure;
-        filled = std::get<std::size_t>(head);
-        if (!limits.acceptHead(std::span(bytes.data(), filled)))
-            return ReadFailure::Refused;
-    }
-    const std::uint64_t size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
-    if (limits.longer == LongerFile::Refused && size > limits.maxBytes)
-        return ReadFailure::TooLarge;
-
-    try {
-        // One byte more than the file claims, so a file that grew since it was opened is still
-        // capped.
-        bytes.resize(static_cast<std::size_t>(
-            std::max<std::uint64_t>(filled, std::min(size, limits.maxBytes) + 1)));
-    } catch (const std::bad_alloc &) {
-        return ReadFailure::OutOfMemory;
-    }
-    const auto rest = readUpTo(handle.get(), bytes, filled, limits.stopped);
-    if (const auto *failure = std::get_if<ReadFailure>(&rest))
-        return *failure;
-    filled = std::get<std::size_t>(rest);
-    if (filled > limits.maxBytes) {
-        if (limits.longer == LongerFile::Refused)
-            return ReadFailure::TooLarge;
-        filled = static_cast<std::size_t>(limits.maxBytes);
-    }
-    bytes.resize(filled);
-    return bytes;
+    handle->setSize((std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow);
+    return handle;
 }
 
 // MoveFileExW rather than ReplaceFileW: it renames the new file over the old one in one step,

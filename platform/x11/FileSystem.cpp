@@ -1,5 +1,7 @@
 #include "platform/FileSystem.h"
 
+#include "platform/RegularFile.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -32,12 +34,13 @@ ReadFailure failureOfErrno(int error)
     }
 }
 
-class FileDescriptor {
+// A file open for reading, closed with its owner.
+class FileDescriptor final : public RegularFile {
 public:
     explicit FileDescriptor(int fd)
         : m_fd(fd)
     {}
-    ~FileDescriptor()
+    ~FileDescriptor() override
     {
         if (m_fd >= 0)
             ::close(m_fd);
@@ -45,33 +48,24 @@ public:
     FileDescriptor(const FileDescriptor &) = delete;
     FileDescriptor &operator=(const FileDescriptor &) = delete;
     int get() const { return m_fd; }
+    void setSize(std::uint64_t size) { m_size = size; }
+
+    std::uint64_t size() const override { return m_size; }
+    std::variant<std::size_t, ReadFailure> read(std::span<std::uint8_t> buffer) override
+    {
+        for (;;) {
+            const ssize_t n = ::read(m_fd, buffer.data(), buffer.size());
+            if (n >= 0)
+                return static_cast<std::size_t>(n);
+            if (errno != EINTR)
+                return failureOfErrno(errno);
+        }
+    }
 
 private:
     int m_fd;
+    std::uint64_t m_size = 0;
 };
-
-// Fills `buffer` from `filled` on until it is full or the file ends, in slices small enough that
-// a stop is seen within milliseconds. Returns how far it is filled, or why reading failed.
-std::variant<std::size_t, ReadFailure> readUpTo(int fd, std::vector<std::uint8_t> &buffer,
-                                                std::size_t filled,
-                                                const std::function<bool()> &stopped)
-{
-    constexpr std::size_t kSlice = 1u << 20;
-    while (filled < buffer.size()) {
-        if (stopped && stopped())
-            return ReadFailure::Stopped;
-        const std::size_t wanted = std::min(kSlice, buffer.size() - filled);
-        const ssize_t n = ::read(fd, buffer.data() + filled, wanted);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return failureOfErrno(errno);
-        if (n == 0)
-            break;
-        filled += static_cast<std::size_t>(n);
-    }
-    return filled;
-}
 
 bool writeAll(int fd, std::span<const std::uint8_t> bytes)
 {
@@ -132,54 +126,24 @@ bool writeInPlace(const std::filesystem::path &file, std::span<const std::uint8_
 
 } // namespace
 
-ReadResult readRegularFile(const std::filesystem::path &file, const ReadLimits &limits)
+std::variant<std::unique_ptr<RegularFile>, ReadFailure>
+openRegularFile(const std::filesystem::path &file)
 {
     // Non-blocking, so that a FIFO or a device in the file's place cannot hold the open.
-    const FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (fd.get() < 0)
+    auto fd = std::make_unique<FileDescriptor>(
+        ::open(file.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (fd->get() < 0)
         return failureOfErrno(errno);
     struct stat info {};
-    if (::fstat(fd.get(), &info) != 0)
+    if (::fstat(fd->get(), &info) != 0)
         return failureOfErrno(errno);
     // A folder opens for reading on Linux; it is refused here as Windows refuses to open it.
     if (S_ISDIR(info.st_mode))
         return ReadFailure::Folder;
     if (!S_ISREG(info.st_mode))
         return ReadFailure::NotRegularFile;
-
-    std::vector<std::uint8_t> bytes;
-    std::size_t filled = 0;
-    if (limits.acceptHead) {
-        bytes.resize(limits.headBytes);
-        const auto head = readUpTo(fd.get(), bytes, 0, limits.stopped);
-        if (const auto *failure = std::get_if<ReadFailure>(&head))
-            return *failure;
-        filled = std::get<std::size_t>(head);
-        if (!limits.acceptHead(std::span(bytes.data(), filled)))
-            return ReadFailure::Refused;
-    }
-    const auto size = static_cast<std::uint64_t>(info.st_size);
-    if (limits.longer == LongerFile::Refused && size > limits.maxBytes)
-        return ReadFailure::TooLarge;
-
-    try {
-        // One byte more than the file claims, so a file that grew since fstat is still capped.
-        bytes.resize(static_cast<std::size_t>(
-            std::max<std::uint64_t>(filled, std::min(size, limits.maxBytes) + 1)));
-    } catch (const std::bad_alloc &) {
-        return ReadFailure::OutOfMemory;
-    }
-    const auto rest = readUpTo(fd.get(), bytes, filled, limits.stopped);
-    if (const auto *failure = std::get_if<ReadFailure>(&rest))
-        return *failure;
-    filled = std::get<std::size_t>(rest);
-    if (filled > limits.maxBytes) {
-        if (limits.longer == LongerFile::Refused)
-            return ReadFailure::TooLarge;
-        filled = static_cast<std::size_t>(limits.maxBytes);
-    }
-    bytes.resize(filled);
-    return bytes;
+    fd->setSize(static_cast<std::uint64_t>(info.st_size));
+    return fd;
 }
 
 bool replaceFile(const std::filesystem::path &file, std::span<const std::uint8_t> bytes)
