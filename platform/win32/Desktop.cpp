@@ -1,5 +1,6 @@
 #include "platform/Desktop.h"
 
+#include "DisplayScale.h"
 #include "Win32Icon.h"
 
 #include <shellapi.h>
@@ -11,11 +12,6 @@ namespace {
 
 // The program's icon in its resources.
 constexpr WORD kApplicationIconId = 128;
-
-Rect toRect(const RECT &r)
-{
-    return {r.left, r.top, r.right, r.bottom};
-}
 
 MONITORINFO primaryMonitor()
 {
@@ -52,19 +48,19 @@ HICON loadIcon(int sizeMetricX, int sizeMetricY)
 
 Rect primaryScreenRect()
 {
-    return toRect(primaryMonitor().rcMonitor);
+    return win32::toLogical(primaryMonitor().rcMonitor);
 }
 
 Rect primaryWorkArea()
 {
-    return toRect(primaryMonitor().rcWork);
+    return win32::toLogical(primaryMonitor().rcWork);
 }
 
 Point cursorPos()
 {
     POINT p{};
     GetCursorPos(&p);
-    return {p.x, p.y};
+    return win32::toLogical(p);
 }
 
 bool openUrl(const std::string &url)

@@ -1,5 +1,6 @@
 #include "platform/PetWindow.h"
 
+#include "DisplayScale.h"
 #include "OpaqueFrame.h"
 #include "Win32PetWindow.h"
 #include "WindowClass.h"
@@ -20,7 +21,8 @@ constexpr UINT kCommandMessage = WM_APP + 1;
 Point clientPoint(LPARAM lParam)
 {
     // Signed, as a captured mouse left or above the window gives negative positions.
-    return {static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))};
+    return win32::toLogical(
+        POINT{static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))});
 }
 
 Key keyOf(WPARAM virtualKey, LPARAM lParam)
@@ -119,6 +121,7 @@ public:
         , m_frame(backgroundRgb)
         , m_background(CreateSolidBrush(colourOf(backgroundRgb)))
     {
+        m_frame.setRatio(win32::displayScale());
         // Double clicks are reported only to classes that ask for them.
         win32::registerWindowClass(kWindowClass, windowProc, CS_DBLCLKS);
         // A tool window has no taskbar button; a popup has no frame or title bar.
@@ -146,7 +149,8 @@ public:
         // An empty region hides every pixel, which is what an empty outline means; a region the
         // system cannot make shows the whole rectangle, as a shape too long for the X server
         // does on Linux. The window owns the region from here on.
-        HRGN region = shape.isEmpty() ? CreateRectRgn(0, 0, 0, 0) : toHrgn(shape);
+        HRGN region = shape.isEmpty() ? CreateRectRgn(0, 0, 0, 0)
+                                      : toHrgn(toDevicePixels(shape, win32::displayScale()));
         SetWindowRgn(m_hwnd, region, TRUE);
     }
 
@@ -313,7 +317,7 @@ private:
         POINT cursor{};
         GetCursorPos(&cursor);
         ScreenToClient(m_hwnd, &cursor);
-        return {cursor.x, cursor.y};
+        return win32::toLogical(cursor);
     }
 
     PetWindowEvents &m_events;
@@ -338,15 +342,16 @@ PetWindow::~PetWindow() = default;
 
 void PetWindow::moveWindow(int x, int y, int width, int height)
 {
-    SetWindowPos(m_widget->handle(), nullptr, x, y, width, height,
-                 SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    const Rect device = toDevicePixels(Rect{x, y, x + width, y + height}, win32::displayScale());
+    SetWindowPos(m_widget->handle(), nullptr, device.left, device.top, device.right - device.left,
+                 device.bottom - device.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
 }
 
 Rect PetWindow::windowRect() const
 {
     RECT r{};
     GetWindowRect(m_widget->handle(), &r);
-    return {r.left, r.top, r.right, r.bottom};
+    return win32::toLogical(r);
 }
 
 bool PetWindow::setShape(const Region &shape)

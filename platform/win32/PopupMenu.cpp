@@ -1,5 +1,6 @@
 #include "platform/PopupMenu.h"
 
+#include "DisplayScale.h"
 #include "WideText.h"
 
 #include <windows.h>
@@ -79,8 +80,9 @@ int PopupMenu::track(Point screenPos)
     SetForegroundWindow(owner);
     // The chosen id comes back as the result rather than as a command to the owner; the left
     // button chooses, as in the program's other menus.
-    const BOOL chosen = TrackPopupMenu(m_impl->menu, TPM_RETURNCMD | TPM_LEFTBUTTON, screenPos.x,
-                                       screenPos.y, 0, owner, nullptr);
+    const POINT at = win32::toDevice(screenPos);
+    const BOOL chosen =
+        TrackPopupMenu(m_impl->menu, TPM_RETURNCMD | TPM_LEFTBUTTON, at.x, at.y, 0, owner, nullptr);
     // Without a message of its own after the menu, the owner's thread may not switch back, and the
     // next menu opened from the tray closes as soon as it shows.
     PostMessageW(owner, WM_NULL, 0, 0);

@@ -7,16 +7,6 @@
 namespace platform {
 namespace {
 
-// For each device pixel along a side of `logical` pixels, the logical pixel it shows.
-std::vector<int> logicalPixelOf(int logical, qreal ratio)
-{
-    std::vector<int> map(static_cast<std::size_t>(toDevicePixels(logical, ratio)));
-    for (int l = 0; l < logical; ++l)
-        std::fill(map.begin() + toDevicePixels(l, ratio),
-                  map.begin() + toDevicePixels(l + 1, ratio), l);
-    return map;
-}
-
 // `image` enlarged to `ratio` device pixels a logical pixel, each device pixel a copy of the
 // logical one it lies in: a mascot's pixels stay sharp, and the outline cuts the same pixels.
 void scaleInto(const QImage &image, qreal ratio, QImage &scaled)
@@ -24,8 +14,8 @@ void scaleInto(const QImage &image, qreal ratio, QImage &scaled)
     const QSize size(toDevicePixels(image.width(), ratio), toDevicePixels(image.height(), ratio));
     if (scaled.size() != size || scaled.format() != image.format())
         scaled = QImage(size, image.format());
-    const std::vector<int> columns = logicalPixelOf(image.width(), ratio);
-    const std::vector<int> rows = logicalPixelOf(image.height(), ratio);
+    const std::vector<int> columns = logicalPixelOfEach(image.width(), ratio);
+    const std::vector<int> rows = logicalPixelOfEach(image.height(), ratio);
     const auto rowBytes = static_cast<std::size_t>(size.width()) * 4u;
     for (int y = 0; y < size.height(); ++y) {
         auto *out = reinterpret_cast<std::uint32_t *>(scaled.scanLine(y));
@@ -42,11 +32,6 @@ void scaleInto(const QImage &image, qreal ratio, QImage &scaled)
 }
 
 } // namespace
-
-int toDevicePixels(int logical, qreal ratio)
-{
-    return ratio == 1.0 ? logical : qRound(logical * ratio);
-}
 
 QRect toDevicePixels(const QRect &logical, qreal ratio)
 {

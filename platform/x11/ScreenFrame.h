@@ -1,6 +1,7 @@
 #pragma once
 
 #include "image/Frame.h"
+#include "platform/DevicePixels.h"
 #include "platform/FrameBlend.h"
 
 #include <QImage>
@@ -17,10 +18,8 @@ namespace platform {
 // whatever its outline.
 enum class Cutout { Background, Transparent };
 
-// The device pixels of a window that has `ratio` of them to each of its logical pixels: a logical
-// edge at x lies at qRound(x * ratio), as the toolkit places and sizes the window itself, so the
-// window, its outline and its pixels agree at any ratio.
-int toDevicePixels(int logical, qreal ratio);
+// The device pixels of a window that has `ratio` of them to each of its logical pixels, by the
+// rule every backend maps them by (platform/DevicePixels.h), in the toolkit's types.
 QRect toDevicePixels(const QRect &logical, qreal ratio);
 QRegion toDevicePixels(const QRegion &logical, qreal ratio);
 
