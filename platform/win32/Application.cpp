@@ -2,6 +2,7 @@
 
 #include "WindowClass.h"
 
+#include <cwchar>
 #include <objbase.h>
 #include <windows.h>
 
@@ -89,8 +90,8 @@ private:
     bool m_comInitialised = false;
 };
 
-// Nothing to prepare: without a manifest saying otherwise the program is unaware of the
-// screen's scale, so Windows scales its window as a whole and its pixels stay the program's own.
+// Nothing to prepare from the arguments: the manifest makes the program aware of each monitor's
+// scale, and the backend maps the program's pixels to the screen's itself (DisplayScale.h).
 Application::Application(int &, char **)
     : m_impl(std::make_unique<Impl>())
 {}
