@@ -6,7 +6,8 @@
 ;
 ; It installs for the user who runs it, with no administrator rights: the program goes into the
 ; user's own programs folder, the shortcut into the user's Start menu, and every registry value
-; under HKEY_CURRENT_USER. Silent installs (/S) take /AUTOSTART to turn on starting with Windows.
+; under HKEY_CURRENT_USER. Silent installs (/S) take /AUTOSTART to turn on starting with Windows;
+; an install over one that starts with Windows keeps it on.
 
 Unicode true
 ; The program is 64-bit only, and so is the installer: it then sees the same registry and folders.
@@ -71,21 +72,28 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "Copyright 2026 The Tumbo developers"
 
 ; A running pet holds tumbo.exe open, so it is asked to quit first, as its own menu would: it
-; saves its place and ends. It is given a few seconds before the files are replaced or removed.
+; saves its place and ends. The files are replaced or removed once its process has ended, or
+; after ten seconds.
 !macro CLOSE_RUNNING_PET
-    StrCpy $1 0
+    StrCpy $4 0
     ${Do}
         FindWindow $0 "${PET_WINDOW_CLASS}"
         ${If} $0 = 0
-        ${OrIf} $1 >= 50
+        ${OrIf} $4 >= 5
             ${Break}
         ${EndIf}
-        SendMessage $0 ${WM_CLOSE} 0 0 /TIMEOUT=2000
-        Sleep 100
-        IntOp $1 $1 + 1
+        System::Call "user32::GetWindowThreadProcessId(p r0, *i .r1) i"
+        ; SYNCHRONIZE: the right to wait for the process.
+        System::Call "kernel32::OpenProcess(i 0x00100000, i 0, i r1) p .r2"
+        System::Call "user32::PostMessageW(p r0, i ${WM_CLOSE}, p 0, p 0) i"
+        ${If} $2 P<> 0
+            System::Call "kernel32::WaitForSingleObject(p r2, i 10000) i"
+            System::Call "kernel32::CloseHandle(p r2)"
+        ${Else}
+            Sleep 1000
+        ${EndIf}
+        IntOp $4 $4 + 1
     ${Loop}
-    ; The window goes before the process ends.
-    Sleep 500
 !macroend
 
 Section "!$(SectionProgram)" SecProgram
@@ -117,11 +125,15 @@ Section /o "$(SectionAutostart)" SecAutostart
     WriteRegStr HKCU "${RUN_KEY}" "Tumbo" '"$INSTDIR\tumbo.exe" ${START_ARGUMENTS}'
 SectionEnd
 
+; Starting with Windows is chosen by /AUTOSTART, and kept when an install finds it on from an
+; earlier one.
 Function .onInit
+    ReadRegStr $2 HKCU "${RUN_KEY}" "Tumbo"
     ${GetParameters} $0
     ClearErrors
     ${GetOptions} $0 "/AUTOSTART" $1
     ${IfNot} ${Errors}
+    ${OrIf} $2 != ""
         !insertmacro SelectSection ${SecAutostart}
     ${EndIf}
 FunctionEnd
