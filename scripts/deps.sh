@@ -12,9 +12,12 @@ TUMBO_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-
     gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base python3-dbus python3-gi
     dbus-daemon)
 # The Windows build, cross-compiled with MinGW-w64 and tested under Wine (scripts/windows-deps.sh):
-# dpkg-dev unpacks giflib's source package, googletest brings the sources compiled for Windows.
+# dpkg-dev unpacks giflib's source package, googletest brings the sources compiled for Windows,
+# python3 packs the icon set into the program's icon and reads the installer's shortcut in its
+# check, nsis makes the installer (scripts/package-windows), and the installer's check plays the
+# installed pet on an Xvfb and waits for its window with xwininfo.
 TUMBO_WINDOWS_PACKAGES=(cmake ninja-build make dpkg-dev g++-mingw-w64-x86-64-posix wine wine64
-    googletest)
+    googletest python3 nsis xvfb x11-utils)
 
 # Installs what is missing of the packages given, or says how to when not root.
 tumbo_ensure_packages() {

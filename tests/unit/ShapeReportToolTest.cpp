@@ -1,14 +1,17 @@
 #include "TempDir.h"
 #include "gifwriter/GifWriter.h"
-
-#include <QImage>
-#include <QString>
+#include "platform/StillPicture.h"
 
 #include <cstdio>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <variant>
+#include <vector>
+
+#ifndef _WIN32
 #include <sys/wait.h>
+#endif
 
 namespace {
 
@@ -18,20 +21,45 @@ struct ToolRun {
     std::string err;
 };
 
+#ifdef _WIN32
+FILE *openPipe(const std::string &command)
+{
+    return ::_popen(command.c_str(), "r");
+}
+
+int closePipe(FILE *pipe)
+{
+    return ::_pclose(pipe);
+}
+#else
+FILE *openPipe(const std::string &command)
+{
+    return ::popen(command.c_str(), "r");
+}
+
+int closePipe(FILE *pipe)
+{
+    const int status = ::pclose(pipe);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+#endif
+
+// The tool run through the system's shell, its output read in text mode, so
+// that Windows line ends read as the same lines.
 ToolRun runInspect(const TempDir &dir, const std::string &arguments)
 {
     const std::string errFile = (dir / "stderr.txt").string();
-    const std::string command = std::string(TUMBO_INSPECT) + " " + arguments + " 2>" + errFile;
+    const std::string command =
+        "\"" + std::string(TUMBO_INSPECT) + "\" " + arguments + " 2>" + errFile;
     ToolRun run;
-    FILE *pipe = ::popen(command.c_str(), "r");
+    FILE *pipe = openPipe(command);
     if (pipe == nullptr)
         return run;
     char buffer[256];
     std::size_t n = 0;
     while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
         run.out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.exitCode = closePipe(pipe);
     std::ifstream err(errFile);
     run.err.assign(std::istreambuf_iterator<char>(err), std::istreambuf_iterator<char>());
     return run;
@@ -40,9 +68,27 @@ ToolRun runInspect(const TempDir &dir, const std::string &arguments)
 constexpr std::uint32_t K = 0x00FF00;
 constexpr std::uint32_t O = 0x123456;
 
-QImage load(const std::filesystem::path &file)
+struct Png {
+    std::vector<std::uint8_t> bytes;
+    image::Frame frame; // null when the system's decoder cannot read it
+};
+
+// A dumped file, read back by the system's own PNG decoder.
+Png load(const std::filesystem::path &file)
 {
-    return QImage(QString::fromStdString(file.string()));
+    std::ifstream in(file, std::ios::binary);
+    Png png{{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}, {}};
+    auto decoded = platform::decodeStillPicture(png.bytes, std::uint64_t{1} << 20, {});
+    if (auto *frame = std::get_if<image::Frame>(&decoded))
+        png.frame = *frame;
+    return png;
+}
+
+// The colour type of the PNG's header: 0 for grey, 6 for RGBA.
+int colourType(const Png &png)
+{
+    constexpr std::size_t kColourTypeAt = 25;
+    return png.bytes.size() > kColourTypeAt ? png.bytes[kColourTypeAt] : -1;
 }
 
 } // namespace
@@ -69,8 +115,8 @@ TEST(InspectTool, PictureWithoutDelaysSaysNone)
     gifwriter::write(dir / "still.gif", gifwriter::fromPictures(1, 1, {{O}}, {}));
     const ToolRun run = runInspect(dir, (dir / "still.gif").string());
     EXPECT_EQ(run.exitCode, 0);
-    EXPECT_EQ(run.out,
-              "size 1 1\nframes 1\nkey 0xFF123456\ndelays none\nframe 0 delay 100 cut 1 rects 0\n");
+    EXPECT_EQ(run.out, "size 1 1\nframes 1\nkey 0xFF123456\ndelays none\nframe 0 "
+                       "delay 100 cut 1 rects 0\n");
 }
 
 TEST(InspectTool, AFileThatCannotBeOpenedExitsOneWithOneLine)
@@ -101,19 +147,20 @@ TEST(InspectTool, DumpWritesEachComposedFrameAndItsShape)
     const ToolRun run =
         runInspect(dir, (dir / "pet.gif").string() + " --dump " + (dir / "out").string());
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    const QImage frame0 = load(dir / "out" / "frame-000.png");
-    const QImage frame1 = load(dir / "out" / "frame-001.png");
-    const QImage mask0 = load(dir / "out" / "mask-000.png");
-    const QImage mask1 = load(dir / "out" / "mask-001.png");
-    ASSERT_FALSE(frame0.isNull() || frame1.isNull() || mask0.isNull() || mask1.isNull());
-    EXPECT_TRUE(frame0.hasAlphaChannel() || frame0.format() == QImage::Format_RGB32);
-    EXPECT_EQ(frame0.pixel(2, 0), 0xFF000000u | O);
-    EXPECT_EQ(frame1.pixel(0, 0), 0xFF000000u | K);
-    EXPECT_EQ(frame1.pixel(0, 1), 0xFF000000u | K);
-    EXPECT_TRUE(mask0.isGrayscale());
-    EXPECT_EQ(qGray(mask0.pixel(0, 0)), 0);
-    EXPECT_EQ(qGray(mask0.pixel(2, 0)), 255);
-    EXPECT_EQ(qGray(mask1.pixel(0, 0)), 0);
-    EXPECT_EQ(qGray(mask1.pixel(2, 0)), 255);
-    EXPECT_EQ(qGray(mask1.pixel(0, 1)), 0);
+    const Png frame0 = load(dir / "out" / "frame-000.png");
+    const Png frame1 = load(dir / "out" / "frame-001.png");
+    const Png mask0 = load(dir / "out" / "mask-000.png");
+    const Png mask1 = load(dir / "out" / "mask-001.png");
+    for (const Png *png : {&frame0, &frame1, &mask0, &mask1})
+        ASSERT_FALSE(png->frame.isNull());
+    EXPECT_EQ(colourType(frame0), 6);
+    EXPECT_EQ(frame0.frame.pixel(2, 0), 0xFF000000u | O);
+    EXPECT_EQ(frame1.frame.pixel(0, 0), 0xFF000000u | K);
+    EXPECT_EQ(frame1.frame.pixel(0, 1), 0xFF000000u | K);
+    EXPECT_EQ(colourType(mask0), 0);
+    EXPECT_EQ(mask0.frame.pixel(0, 0), 0xFF000000u);
+    EXPECT_EQ(mask0.frame.pixel(2, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(mask1.frame.pixel(0, 0), 0xFF000000u);
+    EXPECT_EQ(mask1.frame.pixel(2, 0), 0xFFFFFFFFu);
+    EXPECT_EQ(mask1.frame.pixel(0, 1), 0xFF000000u);
 }

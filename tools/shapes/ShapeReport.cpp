@@ -3,16 +3,15 @@
 #include "animation/FrameMask.h"
 #include "animation/FrameSet.h"
 #include "image/Image.h"
-#include "platform/x11/QtFrame.h"
+#include "png/PngFile.h"
 
-#include <QImage>
-#include <QString>
-
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -21,24 +20,48 @@ constexpr const char *kUsage = "Usage: tumbo-inspect FILE [--dump DIR]\n"
                                "how many pixels each frame's window shape cuts out; --dump writes\n"
                                "each composed frame and its shape as PNG files into DIR.\n";
 
-QString dumpName(const std::filesystem::path &dir, const char *kind, std::uint32_t frame)
+std::filesystem::path dumpName(const std::filesystem::path &dir, const char *kind,
+                               std::uint32_t frame)
 {
     char name[32];
     std::snprintf(name, sizeof name, "%s-%03" PRIu32 ".png", kind, frame);
-    return QString::fromStdString((dir / name).string());
+    return dir / name;
+}
+
+// The frame's pixels as straight RGBA bytes, the form a PNG file holds.
+std::vector<std::uint8_t> rgbaPixels(const image::Frame &frame)
+{
+    const bool premultiplied = frame.format() == image::PixelFormat::Argb32Premultiplied;
+    std::vector<std::uint8_t> pixels;
+    pixels.reserve(std::size_t{frame.width()} * frame.height() * 4);
+    for (std::uint32_t y = 0; y < frame.height(); ++y) {
+        for (std::uint32_t x = 0; x < frame.width(); ++x) {
+            const std::uint32_t argb = frame.pixel(x, y);
+            const std::uint32_t alpha = argb >> 24;
+            for (const int shift : {16, 8, 0}) {
+                std::uint32_t colour = (argb >> shift) & 0xFFU;
+                if (premultiplied && alpha != 0 && alpha != 255)
+                    colour = std::min<std::uint32_t>(255, (colour * 255 + alpha / 2) / alpha);
+                pixels.push_back(static_cast<std::uint8_t>(colour));
+            }
+            pixels.push_back(static_cast<std::uint8_t>(alpha));
+        }
+    }
+    return pixels;
 }
 
 // 255 where the window shows the frame, 0 where it is cut out.
-QImage maskPicture(const FrameMask &mask, int width, int height)
+std::vector<std::uint8_t> maskPixels(const FrameMask &mask, std::uint32_t width,
+                                     std::uint32_t height)
 {
-    QImage picture(width, height, QImage::Format_Grayscale8);
-    picture.fill(0);
+    std::vector<std::uint8_t> pixels(std::size_t{width} * height, 0);
     for (const platform::Rect &rect : mask.rects()) {
-        for (int y = rect.top; y < rect.bottom; ++y)
-            std::memset(picture.scanLine(y) + rect.left, 255,
-                        static_cast<std::size_t>(rect.right - rect.left));
+        for (int y = rect.top; y < rect.bottom; ++y) {
+            const auto row = pixels.begin() + static_cast<std::ptrdiff_t>(y) * width;
+            std::fill(row + rect.left, row + rect.right, std::uint8_t{255});
+        }
     }
-    return picture;
+    return pixels;
 }
 
 bool dumpFrames(FrameSet &frames, const std::vector<FrameMask> &masks,
@@ -46,15 +69,15 @@ bool dumpFrames(FrameSet &frames, const std::vector<FrameMask> &masks,
 {
     std::error_code error;
     std::filesystem::create_directories(dir, error);
-    const int width = static_cast<int>(frames.width());
-    const int height = static_cast<int>(frames.height());
+    const std::uint32_t width = frames.width();
+    const std::uint32_t height = frames.height();
     for (std::uint32_t k = 0; k < frames.frameCount(); ++k) {
         frames.image().selectActiveFrame(k);
-        const QImage frame =
-            platform::toQImage(frames.image().activeFrame()).convertToFormat(QImage::Format_ARGB32);
-        if (!frame.save(dumpName(dir, "frame", k), "PNG") ||
-            !maskPicture(masks[k], width, height).save(dumpName(dir, "mask", k), "PNG")) {
-            std::fprintf(stderr, "tumbo-inspect: cannot write into '%s'\n", dir.c_str());
+        if (!png::write(dumpName(dir, "frame", k), width, height, png::Channels::Rgba,
+                        rgbaPixels(frames.image().activeFrame())) ||
+            !png::write(dumpName(dir, "mask", k), width, height, png::Channels::Grey,
+                        maskPixels(masks[k], width, height))) {
+            std::fprintf(stderr, "tumbo-inspect: cannot write into '%s'\n", dir.string().c_str());
             return false;
         }
     }
@@ -73,7 +96,7 @@ int main(int argc, char **argv)
     const std::filesystem::path file = argv[1];
     auto opened = image::Image::open(file);
     if (!opened.image) {
-        std::fprintf(stderr, "tumbo-inspect: cannot open '%s': %s\n", file.c_str(),
+        std::fprintf(stderr, "tumbo-inspect: cannot open '%s': %s\n", file.string().c_str(),
                      image::describe(opened.status));
         return 1;
     }
