@@ -14,7 +14,9 @@ TUMBO_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-
 # The Windows build, cross-compiled with MinGW-w64 and tested under Wine (scripts/windows-deps.sh):
 # dpkg-dev unpacks giflib's source package, googletest brings the sources compiled for Windows.
 TUMBO_WINDOWS_PACKAGES=(cmake ninja-build make dpkg-dev g++-mingw-w64-x86-64-posix wine wine64
-    googletest)
+    googletest
+    # The desktop the program's end-to-end tests run it on under Wine.
+    xvfb xauth openbox tint2 xdotool x11-utils x11-xserver-utils python3)
 
 # Installs what is missing of the packages given, or says how to when not root.
 tumbo_ensure_packages() {
