@@ -1,5 +1,5 @@
 """The Windows program, tumbo.exe, under Wine on the desktop of the Linux program's tests (Xvfb,
-openbox, tint2): its outline and frames, a drag, a double click, the menus, the tray icon, the
+openbox, tint2): its outline and frames, a drag, a double click, the menu, the tray icon, the
 About box and the end, each read back through X as the Linux program is.
 
 Wine shows a Windows window as an X window of the program's class (tumbo.exe), its window region
