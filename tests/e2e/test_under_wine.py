@@ -68,12 +68,10 @@ class WineCase(TumboCase):
     @classmethod
     def setUpClass(cls):
         cls.shared_desktop = Desktop(with_panel=cls.with_panel, screen=cls.screen)
+        # Class cleanups run even when the set-up fails half-way; the server goes first.
+        cls.addClassCleanup(cls.shared_desktop.close)
+        cls.addClassCleanup(stop_wine)
         use_wine_on(cls.shared_desktop)
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.shared_desktop.close()
-        stop_wine()
 
     def setUp(self):
         self.desktop = self.shared_desktop
