@@ -17,7 +17,9 @@ TUMBO_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-
 # check, nsis makes the installer (scripts/package-windows), and the installer's check plays the
 # installed pet on an Xvfb and waits for its window with xwininfo.
 TUMBO_WINDOWS_PACKAGES=(cmake ninja-build make dpkg-dev g++-mingw-w64-x86-64-posix wine wine64
-    googletest python3 nsis xvfb x11-utils)
+    googletest python3 nsis x11-utils
+    # The desktop the program's end-to-end tests and the installer's check run it on under Wine.
+    xvfb xauth openbox tint2 xdotool x11-xserver-utils)
 
 # Installs what is missing of the packages given, or says how to when not root.
 tumbo_ensure_packages() {

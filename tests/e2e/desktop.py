@@ -41,22 +41,27 @@ def wait_until(condition, timeout=10.0, interval=0.05, what="condition"):
         time.sleep(interval)
 
 
+def display_numbers():
+    """The display numbers the desktops may take: TUMBO_E2E_DISPLAYS as FIRST-LAST, for a
+    machine whose users share out the displays, or else whichever the server finds free."""
+    wanted = os.environ.get("TUMBO_E2E_DISPLAYS")
+    if not wanted:
+        return [None]
+    first, last = (int(n) for n in wanted.split("-"))
+    return list(range(first, last + 1))
+
+
 class Desktop:
     """One X server with a window manager and a panel, torn down by PID when the test ends."""
 
     def __init__(self, with_panel=True, screen=SCREEN, depth=24, window_manager=True):
         self.processes = []
         self.home = tempfile.mkdtemp(prefix="tumbo-e2e-home-")
-        read_fd, write_fd = os.pipe()
-        xvfb = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0",
-             f"{screen[0]}x{screen[1]}x{depth}", "-nolisten", "tcp", "-noreset"],
-            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            start_new_session=True)
-        os.close(write_fd)
-        self.processes.append(xvfb)
-        with os.fdopen(read_fd) as reader:
-            number = reader.readline().strip()
+        number = None
+        for wanted in display_numbers():
+            number = self.start_server(wanted, screen, depth)
+            if number:
+                break
         if not number:
             self.close()
             raise RuntimeError("Xvfb did not start")
@@ -79,6 +84,25 @@ class Desktop:
             "xprop", "-root", "_NET_SUPPORTING_WM_CHECK"), what="openbox")
         if with_panel:
             self.start_panel()
+
+    def start_server(self, wanted, screen, depth):
+        """Starts Xvfb on display `wanted` (None: the first free one) and returns its number,
+        or None when it could not take that display."""
+        read_fd, write_fd = os.pipe()
+        xvfb = subprocess.Popen(
+            ["Xvfb"] + ([f":{wanted}"] if wanted is not None else []) +
+            ["-displayfd", str(write_fd), "-screen", "0", f"{screen[0]}x{screen[1]}x{depth}",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            start_new_session=True)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as reader:
+            number = reader.readline().strip()
+        if number:
+            self.processes.append(xvfb)
+        else:
+            end_processes([xvfb])
+        return number or None
 
     def start_panel(self):
         self.spawn(["tint2"])
@@ -221,6 +245,25 @@ class Window:
 BUILD_DIR = os.environ.get("TUMBO_BUILD_DIR", os.path.join(
     os.path.dirname(__file__), "..", "..", "build"))
 TUMBO = os.path.join(BUILD_DIR, "tumbo")
+WINE_RUN = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts",
+                        "wine-run")
+
+
+def write_gif_from_ppm(path, delay, ppms):
+    """Joins PPM frames into a GIF with the build's writer: the Windows build's runs under Wine,
+    which shows the Linux root as drive Z:."""
+    tool = os.path.join(BUILD_DIR, "tumbo-gif-from-ppm")
+    if os.access(tool, os.X_OK):
+        subprocess.run([tool, path, str(delay)] + ppms, check=True)
+        return
+
+    def windows(name):
+        return "Z:" + os.path.abspath(name)
+    # Wine's services, which the first program of a server starts, outlive it by the server's
+    # minute: they get no pipe that ctest reads to its end.
+    subprocess.run([WINE_RUN, tool + ".exe", windows(path), str(delay)] +
+                   [windows(name) for name in ppms], check=True, stdin=subprocess.DEVNULL,
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
 
 def write_gif(path, frames, delay=10):
@@ -234,8 +277,7 @@ def write_gif(path, frames, delay=10):
                 out.write(f"P6 {len(frame[0])} {len(frame)} 255\n".encode())
                 out.write(b"".join(bytes(pixel) for row in frame for pixel in row))
             names.append(ppm)
-        subprocess.run([os.path.join(BUILD_DIR, "tumbo-gif-from-ppm"), path, str(delay)] + names,
-                       check=True)
+        write_gif_from_ppm(path, delay, names)
     finally:
         shutil.rmtree(workdir, ignore_errors=True)
 
@@ -257,8 +299,7 @@ def write_rows_gif(path, width, height, frames, row, delay=10):
                 out.write(f"P6 {width} {height} 255\n".encode())
                 out.write(b"".join(row(y, i) for y in range(height)))
             names.append(ppm)
-        subprocess.run([os.path.join(BUILD_DIR, "tumbo-gif-from-ppm"), path, str(delay)] + names,
-                       check=True)
+        write_gif_from_ppm(path, delay, names)
     finally:
         shutil.rmtree(workdir, ignore_errors=True)
 

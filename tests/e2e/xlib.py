@@ -51,6 +51,8 @@ _x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes
 _x11.XGetPixel.restype = ctypes.c_ulong
 _x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
 _x11.XDestroyImage.argtypes = [ctypes.c_void_p]
+_x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                           ctypes.POINTER(XEvent)]
 SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
 Z_PIXMAP = 2
 ALL_PLANES = 0xFFFFFFFF
@@ -126,3 +128,15 @@ class Display:
                 m = event.xclient
                 messages.append((m.window, m.message_type, [d & 0xFFFFFFFF for d in m.data]))
         return messages
+
+    def close_window(self, window):
+        """Asks the window's owner to close it (WM_DELETE_WINDOW), as a window manager's close
+        button does: the program ends as from its own close, not killed."""
+        event = XEvent()
+        event.xclient.type = CLIENT_MESSAGE
+        event.xclient.window = window
+        event.xclient.message_type = self.atom("WM_PROTOCOLS")
+        event.xclient.format = 32
+        event.xclient.data[0] = self.atom("WM_DELETE_WINDOW")
+        _x11.XSendEvent(self.handle, window, 0, 0, ctypes.byref(event))
+        _x11.XSync(self.handle, 0)

@@ -1,0 +1,296 @@
+"""The Windows program, tumbo.exe, under Wine on the desktop of the Linux program's tests (Xvfb,
+openbox, tint2): its outline and frames, a drag, a double click, the menu, the tray icon, the
+About box and the end, each read back through X as the Linux program is.
+
+Wine shows a Windows window as an X window of the program's class (tumbo.exe), its window region
+as the X shape, a popup menu as an override-redirect window, and a notification icon as an XEmbed
+window that Wine's explorer.exe docks into the panel's tray. Where Wine differs from Windows the
+helpers below say so."""
+
+import os
+import re
+import shutil
+import subprocess
+import tempfile
+import time
+import unittest
+
+from desktop import BUILD_DIR, SCREEN, WINE_RUN, Desktop, Window, figure, wait_until, write_gif
+from tumbo_case import BODY, KEY, TumboCase
+
+TUMBO_EXE = os.path.join(BUILD_DIR, "tumbo.exe")
+# Items of the pet's right-click menu, as TumboCase.choose counts them.
+CONTEXT_HELP, CONTEXT_EXIT = 3, 4
+RED = (200, 30, 30)
+
+
+# A Wine prefix of the end-to-end tests' own, beside the unit tests' one: Wine's desktop process
+# (explorer.exe, which also docks the notification icons) takes the X display of the first
+# program of its prefix, and a console program started without one, as the unit tests are,
+# leaves a desktop without a display driver on which no window can be made.
+WINE_PREFIX = os.path.join(BUILD_DIR, "wine-e2e")
+
+
+def setUpModule():
+    if not os.path.exists(TUMBO_EXE):
+        raise unittest.SkipTest(f"{TUMBO_EXE} is not built: cmake --build --preset windows")
+
+
+def use_wine_on(desktop):
+    """Every Wine program from now on, the GIF writer's too, runs in the prefix above on this
+    desktop's display, under a server of this desktop's own kept alive between programs, so
+    that each starts in a tenth of a second."""
+    os.environ.update(WINEPREFIX=WINE_PREFIX, DISPLAY=desktop.display, WINEDEBUG="-all",
+                      WINEDLLOVERRIDES="mscoree,mshtml=")
+    # A server left from an earlier run may keep a desktop process on that run's display.
+    stop_wine()
+    subprocess.run(["wineserver", "-p60"], check=False, **QUIET)
+    if not os.path.exists(os.path.join(WINE_PREFIX, "system.reg")):
+        # Made once, in 8 to 15 s; the later runs find it.
+        subprocess.run(["wineboot", "-i"], check=True, timeout=120, **QUIET)
+
+
+def stop_wine():
+    subprocess.run(["wineserver", "-k"], check=False, **QUIET)
+    subprocess.run(["wineserver", "-w"], check=False, timeout=60, **QUIET)
+
+
+QUIET = {"stdin": subprocess.DEVNULL, "stdout": subprocess.DEVNULL, "stderr": subprocess.DEVNULL}
+
+
+class WineCase(TumboCase):
+    """The Linux cases' desktop and fixtures, with tumbo.exe in place of tumbo.
+
+    One desktop serves every case of a class: Wine's explorer.exe, which holds the prefix's
+    desktop and docks the notification icons, stays on the X display it first started on, so
+    each case on a display of its own would find the tray of the one before."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.shared_desktop = Desktop(with_panel=cls.with_panel, screen=cls.screen)
+        # Class cleanups run even when the set-up fails half-way; the server goes first.
+        cls.addClassCleanup(cls.shared_desktop.close)
+        cls.addClassCleanup(stop_wine)
+        use_wine_on(cls.shared_desktop)
+
+    def setUp(self):
+        self.desktop = self.shared_desktop
+        self.dir = tempfile.mkdtemp(prefix="tumbo-wine-e2e-")
+        self.addCleanup(shutil.rmtree, self.dir, True)
+        self.tumbo = None
+
+    def start(self, env=None):
+        self.tumbo = self.desktop.spawn([WINE_RUN, TUMBO_EXE], cwd=self.dir,
+                                        stderr=subprocess.PIPE,
+                                        env=dict(env or self.desktop.env,
+                                                 **self.wine_variables()))
+        self.addCleanup(self.stop_if_running)
+        return self.tumbo
+
+    @staticmethod
+    def wine_variables():
+        return {key: os.environ[key] for key in ("WINEPREFIX", "WINEDEBUG", "WINEDLLOVERRIDES")}
+
+    def close(self):
+        """Ends the program as a window manager's close button does (WM_DELETE_WINDOW, which
+        Wine turns into WM_CLOSE), and returns its exit status. Not SIGTERM: Wine takes a second
+        and a half to die of it, skips WM_CLOSE, and may leave a dead icon in the tray."""
+        self.desktop.xlib.close_window(self.pet(viewable=False).id)
+        return self.tumbo.wait(timeout=10)
+
+    def stop_if_running(self):
+        if self.tumbo and self.tumbo.poll() is None:
+            try:
+                self.close()
+            except (AssertionError, subprocess.TimeoutExpired):
+                pass
+        super().stop_if_running()
+
+    # Input, as a person gives it.
+
+    def click(self, x, y, button=1, repeat=1):
+        self.desktop.move_mouse(x, y)
+        # Wine takes the pointer's arrival over a window before a press there: a click sent
+        # with the move, as xdotool does, may reach the window before it knows the pointer is in.
+        time.sleep(0.3)
+        self.desktop.x("xdotool", "click", "--repeat", str(repeat), "--delay", "80", str(button))
+
+    def drag(self, start, end):
+        # Under Wine a capture does not grab the X pointer: the program hears of the pointer
+        # only while it is over one of its windows, so a hand that moves faster than the window
+        # follows would leave it behind. The steps stay within the window, and the hand rests
+        # before the press, as for a click.
+        self.desktop.move_mouse(*start)
+        time.sleep(0.3)
+        self.desktop.press()
+        steps = max(8, max(abs(end[0] - start[0]), abs(end[1] - start[1])) // 40)
+        for i in range(1, steps + 1):
+            self.desktop.move_mouse(start[0] + (end[0] - start[0]) * i // steps,
+                                    start[1] + (end[1] - start[1]) * i // steps)
+        time.sleep(0.1)
+        self.desktop.release()
+
+    # Reading what Wine shows.
+
+    def pet(self, viewable=True):
+        return wait_until(lambda: self.find_pet(viewable), what="the pet window")
+
+    def find_pet(self, viewable):
+        if self.tumbo.poll() is not None:
+            self.fail(f"tumbo.exe ended with status {self.tumbo.returncode}: "
+                      f"{self.tumbo.stderr.read().decode(errors='replace')}")
+        argv = ["xdotool", "search"] + (["--onlyvisible"] if viewable else [])
+        ids = self.desktop.x(*argv, "--name", "^Tumbo$").split()
+        return Window(self.desktop, int(ids[0])) if ids else None
+
+    def tray_icon(self, timeout=5):
+        """The program's icon in tint2's tray: the X window Wine's explorer.exe docks for it,
+        a child of the tray's window inside tint2's, wherever the panel lays it out."""
+        def find():
+            for panel in self.desktop.x("xdotool", "search", "--class", "^tint2$").split():
+                for line in self.desktop.x("xwininfo", "-id", panel, "-tree").splitlines():
+                    match = re.match(r'\s*(0x[0-9a-f]+) .*\("explorer\.exe" "explorer\.exe"\)\s+'
+                                     r'(\d+)x(\d+)', line)
+                    if match:
+                        icon = Window(self.desktop, int(match.group(1), 16))
+                        if icon.geometry()["viewable"]:
+                            return icon
+            return None
+        return wait_until(find, timeout=timeout, what="the tray icon")
+
+    def click_tray_icon(self):
+        icon = self.tray_icon().geometry()
+        # A second click within the double-click time would be a double click on the icon.
+        time.sleep(0.5)
+        self.click(icon["x"] + icon["width"] // 2, icon["y"] + icon["height"] // 2)
+
+    def start_with_a_live_tray_icon(self, x, y, attempts=4):
+        """Starts the program and returns its pet once a click on its tray icon has hidden it.
+        Under Wine about one start in six to eight docks the icon dead: it shows in the tray,
+        but no click on it reaches the program, or it never docks. A new start docks it anew."""
+        for _ in range(attempts):
+            pet = self.start_at(x, y)
+            try:
+                self.click_tray_icon()
+                wait_until(lambda: not pet.geometry()["viewable"], timeout=4,
+                           what="the pet to hide at a click on the icon")
+                return pet
+            except AssertionError:
+                self.assertEqual(self.close(), 0)
+        self.fail(f"no live tray icon in {attempts} starts")
+
+    def about_box(self):
+        ids = self.desktop.x("xdotool", "search", "--onlyvisible", "--name", "^Mimbly1.0$").split()
+        return Window(self.desktop, int(ids[0])) if ids else None
+
+    def pet_pixel(self, x, y):
+        return self.desktop.xlib.screen_pixel(x, y)
+
+
+class UnderWine(WineCase):
+    def test_outline_is_the_frame_without_its_key_pixels_and_frames_change_on_screen(self):
+        # Two frames of their own colours and outlines, each shown long enough to be read.
+        cut_left, cut_top = (lambda x, y: x < 50), (lambda x, y: y < 30)
+        write_gif(os.path.join(self.dir, "a.gif"),
+                  [figure(200, 150, KEY, BODY, cut_left), figure(200, 150, KEY, RED, cut_top)],
+                  40)
+        self.write_record(800, 400, 0)
+        # The pointer rests away from the pet, which a hover would make Wine repaint.
+        self.desktop.move_mouse(1900, 20)
+        self.start()
+        pet = self.pet()
+        self.wait_geometry(pet, 800, 400, 200, 150)
+        for _ in range(2):
+            for area, box, colour in ((150 * 150, (50, 0, 150, 150), BODY),
+                                      (200 * 120, (0, 30, 200, 120), RED)):
+                wait_until(lambda: pet.shape_area() == area, what="the frame's outline")
+                # Not just the area: the outline is exactly the frame's non-key rectangle.
+                self.assertEqual(self.bounds(pet), box)
+                wait_until(lambda: self.pet_pixel(900, 475) == colour,
+                           what=f"the pet's pixels to be {colour}, "
+                                f"not {self.pet_pixel(900, 475)}")
+        self.assertEqual(self.close(), 0)
+
+    def bounds(self, pet):
+        """The bounding box (x, y, width, height) of the pet's X shape."""
+        rects = self.desktop.xlib.shape_rectangles(pet.id)
+        left = min(x for x, _, _, _ in rects)
+        top = min(y for _, y, _, _ in rects)
+        right = max(x + w for x, _, w, _ in rects)
+        bottom = max(y + h for _, y, _, h in rects)
+        return left, top, right - left, bottom - top
+
+    def test_drag_follows_the_cursor_and_holds_at_the_screen_edges(self):
+        pet = self.start_at(500, 300)
+        for start, end, expected in (((600, 375), (700, 425), (600, 350)),
+                                     ((700, 425), (-300, 425), (0, 350)),
+                                     ((100, 425), (2500, 2000),
+                                      (SCREEN[0] - 200, SCREEN[1] - 150))):
+            with self.subTest(end=end):
+                self.drag(start, end)
+                self.wait_geometry(pet, *expected, 200, 150)
+        self.assertEqual(self.close(), 0)
+        self.assertEqual(self.read_record(), (SCREEN[0] - 200, SCREEN[1] - 150, 0))
+
+    def test_double_click_switches_picture_and_saves_it(self):
+        self.gif("a.gif", 200, 150, cut=lambda x, y: x < 50)
+        self.gif("b.gif", 200, 150, cut=lambda x, y: y < 75)
+        self.write_record(400, 300, 0)
+        self.start()
+        pet = self.pet()
+        wait_until(lambda: pet.shape_area() == 150 * 150, what="the first picture's shape")
+        self.click(400 + 150, 300 + 120, repeat=2)
+        wait_until(lambda: pet.shape_area() == 200 * 75, what="the second picture's shape")
+        self.assertEqual(self.read_record(), (400, 300, 1))
+        self.assertEqual(self.close(), 0)
+        self.assertEqual(self.read_record(), (400, 300, 1))
+
+    def test_context_menu_exit_ends_the_program_and_saves_the_record(self):
+        pet = self.start_at(500, 300)
+        self.drag((600, 375), (650, 385))
+        self.wait_geometry(pet, 550, 310)
+        self.click(650, 385, button=3)
+        self.choose(CONTEXT_EXIT)
+        self.assertEqual(self.tumbo.wait(timeout=10), 0)
+        self.assertEqual(self.read_record(), (550, 310, 0))
+
+    def test_tray_click_hides_and_shows_the_pet(self):
+        pet = self.start_with_a_live_tray_icon(500, 300)
+        # The first click has hidden the pet; each one after it shows or hides it in turn.
+        for viewable in (True, False, True):
+            self.click_tray_icon()
+            wait_until(lambda: pet.geometry()["viewable"] == viewable, timeout=5,
+                       what="the pet to change at the click")
+        self.assertEqual(self.close(), 0)
+
+    def test_help_opens_the_about_box_and_enter_or_escape_close_it(self):
+        self.start_at(800, 400)
+        for close_key in ("Return", "Escape"):
+            with self.subTest(close_key):
+                self.click(900, 475, button=3)
+                self.choose(CONTEXT_HELP)
+                about = wait_until(self.about_box, what="the About box")
+                g = about.geometry()
+                # Over the pet, whose centre it covers.
+                self.assertTrue(g["x"] < 900 < g["x"] + g["width"] and
+                                g["y"] < 475 < g["y"] + g["height"], g)
+                self.desktop.key(close_key)
+                wait_until(lambda: self.about_box() is None, what="the About box to close")
+        self.assertIsNone(self.tumbo.poll())
+        self.assertEqual(self.close(), 0)
+
+    def test_when_every_picture_is_broken_the_status_is_1_and_the_record_stays(self):
+        with open(os.path.join(self.dir, "a.gif"), "wb") as broken:
+            broken.write(b"GIF89a broken")
+        os.mkdir(os.path.join(self.dir, "b.gif"))
+        self.write_record(333, 444, 1)
+        with open(os.path.join(self.dir, "config.ini"), "rb") as data:
+            before = data.read()
+        self.start()
+        self.assertEqual(self.tumbo.wait(timeout=15), 1)
+        with open(os.path.join(self.dir, "config.ini"), "rb") as data:
+            self.assertEqual(data.read(), before)
+
+
+if __name__ == "__main__":
+    unittest.main()
