@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 
 namespace {
@@ -85,6 +86,13 @@ int main(int argc, char **argv)
     CTumboApp app;
     application.onTermination([] { platform::Application::quitEventLoop(); });
     application.onSessionCheckpoint([] { CTumboDlg::checkpointRun(); });
-    app.InitInstance();
+    // The window system may refuse the program its windows (a session without a desktop): one
+    // line says so, with the status of a display the program cannot draw on.
+    try {
+        app.InitInstance();
+    } catch (const std::exception &error) {
+        std::fprintf(stderr, "tumbo: %s\n", error.what());
+        return kExitNoDisplay;
+    }
     return app.exitStatus();
 }
