@@ -1,13 +1,45 @@
 #include "platform/x11/ScreenFrame.h"
 
-#include "platform/x11/QtFrame.h"
-
 #include <QPainter>
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <random>
 
 namespace {
+
+// A frame of its own with the picture's pixels, in the frame's format nearest the picture's.
+image::Frame toFrame(const QImage &picture)
+{
+    image::PixelFormat format = image::PixelFormat::Argb32Premultiplied;
+    QImage source = picture;
+    switch (picture.format()) {
+    case QImage::Format_ARGB32:
+        format = image::PixelFormat::Argb32;
+        break;
+    case QImage::Format_Indexed8:
+        format = image::PixelFormat::Indexed8;
+        break;
+    default:
+        source = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        break;
+    }
+    image::Frame frame =
+        image::Frame::allocate(static_cast<std::uint32_t>(source.width()),
+                               static_cast<std::uint32_t>(source.height()), format);
+    std::uint8_t *bits = frame.bits();
+    if (bits == nullptr)
+        return {};
+    const auto rowBytes = std::min(frame.stride(), static_cast<std::size_t>(source.bytesPerLine()));
+    for (int y = 0; y < source.height(); ++y)
+        std::memcpy(bits + static_cast<std::size_t>(y) * frame.stride(), source.constScanLine(y),
+                    rowBytes);
+    if (format == image::PixelFormat::Indexed8) {
+        const QList<QRgb> colours = source.colorTable();
+        frame.setColourTable({colours.begin(), colours.end()});
+    }
+    return frame;
+}
 
 constexpr std::uint32_t kBackground = 0xFEFEFE;
 
@@ -50,7 +82,7 @@ TEST(ScreenFrame, ComposedPixelsEqualThePainterOnesForEveryKindOfPixel)
         }
         frame = frame.convertToFormat(format);
         platform::ScreenFrame screen(kBackground);
-        screen.hold(platform::toFrame(frame));
+        screen.hold(toFrame(frame));
         EXPECT_EQ(screen.composed(), paintedOverBackground(frame));
     }
 }
@@ -61,7 +93,7 @@ TEST(ScreenFrame, AFrameIsComposedOnceAndANewOneReplacesIt)
     first.fill(0u);
     platform::ScreenFrame screen(kBackground);
     EXPECT_TRUE(screen.composed().isNull());
-    const image::Frame firstFrame = platform::toFrame(first);
+    const image::Frame firstFrame = toFrame(first);
     screen.hold(firstFrame);
     const QImage composed = screen.composed();
     EXPECT_EQ(composed.pixel(0, 0), 0xFF000000u | kBackground);
@@ -70,7 +102,7 @@ TEST(ScreenFrame, AFrameIsComposedOnceAndANewOneReplacesIt)
 
     QImage second = first.copy();
     second.setPixel(1, 0, 0xFF102030u);
-    screen.hold(platform::toFrame(second));
+    screen.hold(toFrame(second));
     EXPECT_EQ(screen.composed().pixel(1, 0), 0xFF102030u);
     EXPECT_EQ(composed.pixel(1, 0), 0xFF000000u | kBackground) << "a frame already taken stays";
     screen.clear();
@@ -86,7 +118,7 @@ TEST(ScreenFrame, OutsideTheOutlineTheCutOutPixelsAreTransparentOrTheBackground)
          {std::pair{platform::Cutout::Transparent, 0u},
           std::pair{platform::Cutout::Background, 0xFF000000u | kBackground}}) {
         platform::ScreenFrame screen(kBackground, cutout);
-        screen.hold(platform::toFrame(frame));
+        screen.hold(toFrame(frame));
         screen.setOutline(outline);
         const QImage &composed = screen.composed();
         for (int y = 0; y < 2; ++y)
@@ -115,7 +147,7 @@ TEST(ScreenFrame, AtAnyScaleTheOutlineAndThePixelsCutTheSameDevicePixels)
         SCOPED_TRACE(ratio);
         platform::ScreenFrame screen(kBackground, platform::Cutout::Transparent);
         screen.setRatio(ratio);
-        screen.hold(platform::toFrame(frame));
+        screen.hold(toFrame(frame));
         screen.setOutline(outline);
         const QImage &composed = screen.composed();
         const QRegion device = platform::toDevicePixels(outline, ratio);
