@@ -7,6 +7,8 @@ TUMBO_PACKAGE_PACKAGES=(dpkg-dev debhelper fakeroot lintian desktop-file-utils a
 TUMBO_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
     clang-format clang-tidy g++-mingw-w64-x86-64-posix xvfb xauth openbox tint2 xdotool x11-utils x11-xserver-utils
     imagemagick gdk-pixbuf-tests fonts-wqy-microhei python3 lxqt-panel xrestop libxcb-res0
+    # Other window managers and compositing managers the outline is read back under.
+    xfwm4 picom xcompmgr
     # Wayland compositors with XWayland, and what reads their screens.
     xwayland sway swaybg grim weston kwin-wayland mutter pipewire wireplumber
     gstreamer1.0-pipewire gstreamer1.0-tools gstreamer1.0-plugins-base python3-dbus python3-gi

@@ -16,6 +16,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QTimer>
 #include <QTimerEvent>
 #include <QWidget>
 #include <QWindow>
@@ -35,6 +36,11 @@ namespace {
 // Qt keeps an empty mask as "no mask", which would show the whole window; a pixel outside the
 // window leaves the X server nothing to show, which is what an empty outline means.
 const QRegion kNothingVisible(-1, -1, 1, 1);
+
+// How long the window's parent and the screen's window manager must stay unchanged before the
+// window's state is sent again: one manager ending and the next taking every window in come as a
+// burst of changes.
+constexpr int kManagerSettleMs = 150;
 
 // The outline the X server is sent for `shape`; `whole` is the window's rectangle.
 QRegion shapeOutline(const Region &shape, const QRect &whole, std::optional<std::size_t> maxRects)
@@ -92,6 +98,9 @@ struct HeldFrame {
     ScreenFrame frame;
     // The shape given while hidden, for the next show.
     std::optional<QRegion> pendingShape;
+    // The shape given on the UI thread while the window shows, for the frame that follows it, so
+    // that both reach the server in one batch.
+    std::optional<QRegion> queuedShape;
     // The outline the server has, in device pixels, and the one it narrows to once the frame
     // being drawn has cleared what the outline gives up.
     std::optional<QRegion> sentShape;
@@ -111,15 +120,26 @@ struct HeldFrame {
     // Called once the output has failed and been let go of, with why; any thread, under the lock.
     std::function<void(const std::string &)> outputLost;
 
-    // Draws what `area`, in device pixels, spans of the held frame on the output. Under the lock.
+    // Queues what `area`, in device pixels, spans of the held frame on the output, which is
+    // there. Under the lock.
     bool drawOnOutput(const QRect &area)
     {
-        const bool drawn = output->drawFrame(
-            frame.key(), frame.size(), area & onScreen,
-            [this](const QRect &part) -> const QImage & { return frame.composed(part); });
-        return outputWorks() && drawn;
+        return output->drawFrame(frame.key(), frame.size(), area & onScreen, composer());
     }
     bool drawOnOutput() { return drawOnOutput(QRect(QPoint(0, 0), frame.size())); }
+
+    // Sends the held frame to the output's server ahead of an outline, so that the outline, the
+    // frame and the outline after it leave in one batch. Under the lock, the output there.
+    void prepareOnOutput() { output->prepareFrame(frame.key(), frame.size(), composer()); }
+
+    // Sends what is queued on the output; false when it is gone or has just failed. Under the
+    // lock.
+    bool flushOutput() { return output != nullptr && output->flush() && outputWorks(); }
+
+    x11::FrameOutput::Composer composer()
+    {
+        return [this](const QRect &part) -> const QImage & { return frame.composed(part); };
+    }
 
     // Whether the output is there and works. A failed one is let go of here, so the window goes
     // back to the toolkit's connection instead of drawing into a dead one. Under the lock.
@@ -210,8 +230,8 @@ public:
             return;
         m_held.output->fill(QRegion(m_area & m_held.onScreen).subtracted(m_drawn),
                             m_held.frame.backgroundPixel());
-        // A fill the connection failed on is seen now, not at the next frame.
-        m_held.outputWorks();
+        // The frame and the fill leave together; a failure is seen now, not at the next frame.
+        m_held.flushOutput();
     }
 
 private:
@@ -220,28 +240,26 @@ private:
     QRect m_drawn;
 };
 
-// Hands the X server's requests to repaint a window to a handler before the toolkit sees them.
-class ExposeFilter final : public QAbstractNativeEventFilter {
+// Hands the toolkit's native events to a handler before the toolkit sees them; true from the
+// handler keeps an event from the toolkit.
+class NativeEventFilter final : public QAbstractNativeEventFilter {
 public:
-    using Handler = std::function<bool(const x11::ExposedArea &)>;
-    ExposeFilter(QWindow *window, Handler handler)
-        : m_window(window)
-        , m_handler(std::move(handler))
+    using Handler = std::function<bool(const QByteArray &eventType, const void *message)>;
+    explicit NativeEventFilter(Handler handler)
+        : m_handler(std::move(handler))
     {
         QCoreApplication::instance()->installNativeEventFilter(this);
     }
-    ~ExposeFilter() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
-    ExposeFilter(const ExposeFilter &) = delete;
-    ExposeFilter &operator=(const ExposeFilter &) = delete;
+    ~NativeEventFilter() override { QCoreApplication::instance()->removeNativeEventFilter(this); }
+    NativeEventFilter(const NativeEventFilter &) = delete;
+    NativeEventFilter &operator=(const NativeEventFilter &) = delete;
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *) override
     {
-        const std::optional<x11::ExposedArea> area = x11::exposedArea(eventType, message, m_window);
-        return area && m_handler(*area);
+        return m_handler(eventType, message);
     }
 
 private:
-    QWindow *m_window;
     Handler m_handler;
 };
 
@@ -258,13 +276,26 @@ public:
     {
         setAttribute(Qt::WA_OpaquePaintEvent);
         setAttribute(Qt::WA_NoSystemBackground);
-        // A compositor that does not cut the window by its X outline shows its whole buffer:
-        // with an alpha channel, the cut-out pixels are transparent there too. Without outlines
-        // the window is a rectangle, which stays opaque.
-        if (m_shapes == Shapes::Outline && x11::isX11())
+        // A Wayland compositor does not cut an X window by its outline and shows its whole
+        // buffer: with an alpha channel, the cut-out pixels are transparent there too. On X11
+        // every window manager and compositing manager cuts by the outline, and a window of the
+        // screen's own depth keeps what lies beneath wherever the outline grows before the frame
+        // lands, where one with alpha would show its stale pixels. Without outlines the window
+        // is a rectangle, which stays opaque.
+        if (m_shapes == Shapes::Outline && x11::isX11() && x11::isXWayland())
             setAttribute(Qt::WA_TranslucentBackground);
         setMouseTracking(true);
         setFocusPolicy(Qt::StrongFocus);
+        m_managerSettled.setSingleShot(true);
+        m_managerSettled.setInterval(kManagerSettleMs);
+        connect(&m_managerSettled, &QTimer::timeout, this, [this] {
+            if (!isVisible())
+                return;
+            reapplyWindowState();
+            // On a scaled screen the toolkit keeps positions in its own units.
+            if (devicePixelRatioF() == 1.0)
+                x11::moveTo(windowHandle(), pos());
+        });
         setWindowTitle(QStringLiteral("Tumbo"));
         m_held.outputLost = [this](const std::string &why) {
             QMetaObject::invokeMethod(
@@ -289,8 +320,18 @@ public:
             return;
         // Straight to the window where the X server takes the pixels as they are; the toolkit's
         // paint would cost a round trip to the server and two thread wake-ups more a frame.
-        if (!(m_held.outputWorks() && m_held.drawOnOutput()) &&
-            !x11::putFrame(windowHandle(), m_depth, m_held.frame.composed(m_held.onScreen),
+        if (m_held.outputWorks()) {
+            m_held.prepareOnOutput();
+            if (const std::optional<QRegion> shape = std::exchange(m_held.queuedShape, {}))
+                widenOutline(*shape);
+            const bool drawn = m_held.drawOnOutput();
+            narrowOutline();
+            if (m_held.flushOutput() && drawn)
+                return;
+        }
+        if (const std::optional<QRegion> shape = std::exchange(m_held.queuedShape, {}))
+            widenOutline(*shape);
+        if (!x11::putFrame(windowHandle(), m_depth, m_held.frame.composed(m_held.onScreen),
                            m_held.onScreen))
             update();
         narrowOutline();
@@ -302,8 +343,10 @@ public:
         const std::lock_guard lock(m_held.lock);
         m_held.frame.clear();
         m_held.shownKey = 0;
-        if (m_held.outputWorks())
+        if (m_held.outputWorks()) {
             m_held.output->forgetFrames();
+            m_held.flushOutput();
+        }
     }
 
     bool presentFromAnyThread(const image::Frame &frame, const QRegion *shape)
@@ -311,25 +354,32 @@ public:
         const std::lock_guard lock(m_held.lock);
         if (!m_held.outputWorks())
             return false;
+        if (shape == nullptr && m_held.shown && frame.cacheKey() == m_held.shownKey &&
+            m_held.shownArea == m_held.onScreen)
+            return true;
         if (shape != nullptr) {
-            if (m_shapes == Shapes::Outline && m_held.shown)
-                widenOutline(*shape);
-            else if (m_shapes == Shapes::Outline)
-                m_held.pendingShape = *shape;
             m_held.frame.setOutline(*shape);
             m_lastShape = *shape;
-        } else if (m_held.shown && frame.cacheKey() == m_held.shownKey &&
-                   m_held.shownArea == m_held.onScreen) {
-            return true;
         }
         m_held.frame.hold(frame);
         m_held.shownKey = 0;
-        if (!m_held.shown)
+        // An outline the UI thread gave and no frame has yet drawn goes with this frame, unless
+        // the frame brings its own.
+        const std::optional<QRegion> queued = std::exchange(m_held.queuedShape, {});
+        const QRegion *outline = shape != nullptr ? shape : queued ? &*queued : nullptr;
+        if (!m_held.shown) {
+            if (outline != nullptr && m_shapes == Shapes::Outline)
+                m_held.pendingShape = *outline;
             return true;
+        }
+        // The outline, the frame and the narrowed outline leave in one flush, so nothing sees
+        // the window between them.
+        m_held.prepareOnOutput();
+        if (outline != nullptr && m_shapes == Shapes::Outline)
+            widenOutline(*outline);
         const bool drawn = m_held.drawOnOutput();
-        if (m_held.outputWorks())
-            narrowOutline();
-        if (drawn) {
+        narrowOutline();
+        if (m_held.flushOutput() && drawn) {
             m_held.shownKey = frame.cacheKey();
             m_held.shownArea = m_held.onScreen;
             return true;
@@ -354,7 +404,31 @@ public:
             return;
         }
         m_held.pendingShape.reset();
-        widenOutline(shape);
+        if (!m_held.outputWorks()) {
+            widenOutline(shape);
+            return;
+        }
+        // The frame that comes with the outline is drawn in the same batch; should none come,
+        // the outline is sent once the event loop has the window again.
+        m_held.queuedShape = shape;
+        if (!std::exchange(m_shapeSendQueued, true))
+            QMetaObject::invokeMethod(this, [this] { sendQueuedShape(); }, Qt::QueuedConnection);
+    }
+
+    void sendQueuedShape()
+    {
+        const std::lock_guard lock(m_held.lock);
+        m_shapeSendQueued = false;
+        const std::optional<QRegion> shape = std::exchange(m_held.queuedShape, {});
+        if (!shape)
+            return;
+        if (!m_held.shown) {
+            m_held.pendingShape = shape;
+            return;
+        }
+        widenOutline(*shape);
+        narrowOutline();
+        m_held.flushOutput();
     }
 
     void showWith(Activation activation)
@@ -368,9 +442,12 @@ public:
             if (m_held.output == nullptr && !m_outputFailed) {
                 m_held.output = x11::FrameOutput::open(windowHandle());
                 if (m_held.output != nullptr)
-                    m_exposeFilter = std::make_unique<ExposeFilter>(
-                        windowHandle(),
-                        [this](const x11::ExposedArea &area) { return repaintExposed(area); });
+                    m_exposeFilter = std::make_unique<NativeEventFilter>(
+                        [this](const QByteArray &type, const void *message) {
+                            const std::optional<x11::ExposedArea> area =
+                                x11::exposedArea(type, message, windowHandle());
+                            return area && repaintExposed(*area);
+                        });
             }
             if (m_held.pendingShape) {
                 // In place before the window maps, so no frame shows uncut.
@@ -383,6 +460,13 @@ public:
             }
             m_held.shown = true;
         }
+        if (m_managerWatch == nullptr && x11::isX11())
+            m_managerWatch = std::make_unique<NativeEventFilter>(
+                [this](const QByteArray &type, const void *message) {
+                    if (x11::isWindowManagerChange(type, message, windowHandle()))
+                        m_managerSettled.start();
+                    return false;
+                });
         setAttribute(Qt::WA_ShowWithoutActivating, activation == Activation::NoActivate);
         show();
         reapplyWindowState();
@@ -394,6 +478,8 @@ public:
             const std::lock_guard lock(m_held.lock);
             m_held.shown = false;
             m_held.shownKey = 0;
+            if (m_held.queuedShape)
+                m_held.pendingShape = std::exchange(m_held.queuedShape, {});
         }
         hide();
     }
@@ -657,7 +743,13 @@ private:
     std::optional<QRegion> m_lastShape;
     bool m_outputFailed = false;
     bool m_repaintQueued = false;
-    std::unique_ptr<ExposeFilter> m_exposeFilter;
+    // Under the frame's lock.
+    bool m_shapeSendQueued = false;
+    std::unique_ptr<NativeEventFilter> m_exposeFilter;
+    // A window manager that takes over reads the window's state afresh, and one that ends may
+    // leave it changed: once the changes have settled, the state is sent again.
+    std::unique_ptr<NativeEventFilter> m_managerWatch;
+    QTimer m_managerSettled;
     // The exposed rectangles of a series not yet ended.
     QRect m_exposed;
     std::map<int, int> m_timers;

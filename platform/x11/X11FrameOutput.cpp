@@ -120,8 +120,33 @@ void FrameOutput::setShape(const QRegion &shape)
     if (m_connection->fault)
         return;
     requests::setShape(m_connection->conn, m_connection->window, shape);
+}
+
+bool FrameOutput::flush()
+{
+    if (m_connection->fault)
+        return false;
     xcb_flush(m_connection->conn);
     watch();
+    return !m_connection->fault;
+}
+
+bool FrameOutput::mayKeep(std::uint64_t key, QSize size) const
+{
+    const Connection &c = *m_connection;
+    const std::size_t bytes =
+        static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height()) * 4u;
+    return key != 0 && bytes <= kLargestKeptFrameBytes && c.keptBytes + bytes <= kKeptFrameBytes;
+}
+
+void FrameOutput::prepareFrame(std::uint64_t key, QSize size, const Composer &composed)
+{
+    Connection &c = *m_connection;
+    if (c.fault || c.keptFrames.count(key) != 0 || !mayKeep(key, size))
+        return;
+    const QImage &frame = composed(QRect(QPoint(0, 0), size));
+    if (frame.size() == size && requests::takesFrame(frame, c.depth))
+        keepFrame(key, frame);
 }
 
 bool FrameOutput::drawFrame(std::uint64_t key, QSize size, const QRect &area,
@@ -133,31 +158,18 @@ bool FrameOutput::drawFrame(std::uint64_t key, QSize size, const QRect &area,
     const QRect part = area & QRect(QPoint(0, 0), size);
     if (part.isEmpty())
         return true;
-    const auto copy = [this, &c, part](xcb_pixmap_t pixmap) {
-        xcb_copy_area(c.conn, pixmap, c.window, c.gc, static_cast<std::int16_t>(part.x()),
+    prepareFrame(key, size, composed);
+    if (const auto kept = c.keptFrames.find(key); key != 0 && kept != c.keptFrames.end()) {
+        xcb_copy_area(c.conn, kept->second, c.window, c.gc, static_cast<std::int16_t>(part.x()),
                       static_cast<std::int16_t>(part.y()), static_cast<std::int16_t>(part.x()),
                       static_cast<std::int16_t>(part.y()), static_cast<std::uint16_t>(part.width()),
                       static_cast<std::uint16_t>(part.height()));
-        xcb_flush(c.conn);
-        watch();
-        return !c.fault;
-    };
-    if (const auto kept = c.keptFrames.find(key); key != 0 && kept != c.keptFrames.end())
-        return copy(kept->second);
-    const std::size_t bytes =
-        static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height()) * 4u;
-    const bool keep =
-        key != 0 && bytes <= kLargestKeptFrameBytes && c.keptBytes + bytes <= kKeptFrameBytes;
-    const QImage &frame = composed(keep ? QRect(QPoint(0, 0), size) : part);
+        return true;
+    }
+    const QImage &frame = composed(part);
     if (frame.size() != size || !requests::takesFrame(frame, c.depth))
         return false;
-    if (keep && keepFrame(key, frame))
-        return copy(c.keptFrames.at(key));
-    if (!requests::putArea(c.conn, c.window, c.gc, c.depth, frame, part))
-        return false;
-    xcb_flush(c.conn);
-    watch();
-    return !c.fault;
+    return requests::putArea(c.conn, c.window, c.gc, c.depth, frame, part);
 }
 
 bool FrameOutput::keepFrame(std::uint64_t key, const QImage &frame)
@@ -188,8 +200,6 @@ void FrameOutput::forgetFrames()
     if (!c.fault) {
         for (const auto &[key, pixmap] : c.keptFrames)
             xcb_free_pixmap(c.conn, pixmap);
-        xcb_flush(c.conn);
-        watch();
     }
     c.keptFrames.clear();
     c.keptBytes = 0;
@@ -224,8 +234,6 @@ void FrameOutput::fill(const QRegion &area, std::uint32_t pixel)
         xcb_poly_fill_rectangle(conn, m_connection->window, m_connection->gc,
                                 static_cast<std::uint32_t>(std::min(kBatch, rects.size() - first)),
                                 rects.data() + first);
-    xcb_flush(conn);
-    watch();
 }
 
 void FrameOutput::sync()

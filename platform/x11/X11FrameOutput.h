@@ -39,6 +39,11 @@ public:
 
     // The depth of the window's pixels: 24, or 32 with alpha.
     std::uint8_t depth() const;
+    // Requests are sent together by flush(): the server handles one connection's requests in
+    // the order they were made, and a batch that reaches it at once is handled before any other
+    // client, a compositing manager or a screen grab, sees the window again. So an outline that
+    // widens, the frame drawn into it and the outline that narrows after it show as one change.
+
     // The window's outline, in one request. The caller keeps it within maxShapeRectangles().
     void setShape(const QRegion &shape);
     // Draws the part `area` of a frame of `size` placed at the window's top-left corner. `key`
@@ -50,10 +55,17 @@ public:
     // may be, or once the connection has failed.
     using Composer = std::function<const QImage &(const QRect &area)>;
     bool drawFrame(std::uint64_t key, QSize size, const QRect &area, const Composer &composed);
+    // Sends a frame that may be kept to the server ahead of drawFrame(). Keeping one takes a round
+    // trip, which flushes what is queued: done before an outline is queued, it leaves the
+    // outline and the frame in one batch.
+    void prepareFrame(std::uint64_t key, QSize size, const Composer &composed);
     // Frees the frames the server keeps; for a new picture, whose frames are all new.
     void forgetFrames();
     // Fills `area` with `pixel`, a pixel of the window's depth.
     void fill(const QRegion &area, std::uint32_t pixel);
+    // Sends what is queued and sees what the server has sent back; false once the connection
+    // has failed.
+    bool flush();
     // Returns once the server has handled every request sent so far.
     void sync();
 
@@ -66,6 +78,8 @@ public:
 private:
     struct Connection;
     explicit FrameOutput(std::unique_ptr<Connection> connection);
+    // Whether a frame of `size` named `key` fits what the server may keep.
+    bool mayKeep(std::uint64_t key, QSize size) const;
     // Sends `frame` to a pixmap the server keeps under `key`; false when it cannot.
     bool keepFrame(std::uint64_t key, const QImage &frame);
     // Sees what the server has sent since the last look, and whether the connection still works.

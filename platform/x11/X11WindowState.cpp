@@ -2,6 +2,7 @@
 
 #include "X11Requests.h"
 
+#include <QByteArray>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPoint>
@@ -163,6 +164,39 @@ std::optional<QPoint> windowPosition(QWindow *window)
     return position;
 }
 
+bool isWindowManagerChange(const QByteArray &eventType, const void *message, QWindow *window)
+{
+    xcb_connection_t *conn = toolkitConnection();
+    if (eventType != "xcb_generic_event_t" || window == nullptr || conn == nullptr)
+        return false;
+    const auto *event = static_cast<const xcb_generic_event_t *>(message);
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    switch (event->response_type & 0x7F) {
+    case XCB_REPARENT_NOTIFY:
+        return static_cast<const xcb_reparent_notify_event_t *>(message)->window == id;
+    case XCB_PROPERTY_NOTIFY: {
+        // The toolkit watches the root window's properties for this one itself.
+        static const xcb_atom_t check = atom(conn, "_NET_SUPPORTING_WM_CHECK");
+        const auto *property = static_cast<const xcb_property_notify_event_t *>(message);
+        return property->atom == check && property->window == rootOf(conn, id);
+    }
+    default:
+        return false;
+    }
+}
+
+void moveTo(QWindow *window, const QPoint &position)
+{
+    xcb_connection_t *conn = toolkitConnection();
+    if (conn == nullptr || window == nullptr)
+        return;
+    const std::uint32_t values[] = {static_cast<std::uint32_t>(position.x()),
+                                    static_cast<std::uint32_t>(position.y())};
+    xcb_configure_window(conn, static_cast<xcb_window_t>(window->winId()),
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, values);
+    xcb_flush(conn);
+}
+
 bool hasShapeExtension()
 {
     xcb_connection_t *conn = toolkitConnection();
@@ -170,6 +204,19 @@ bool hasShapeExtension()
         return true;
     const xcb_query_extension_reply_t *shape = xcb_get_extension_data(conn, &xcb_shape_id);
     return shape != nullptr && shape->present != 0;
+}
+
+bool isXWayland()
+{
+    xcb_connection_t *conn = toolkitConnection();
+    if (conn == nullptr)
+        return false;
+    static constexpr char kName[] = "XWAYLAND";
+    xcb_query_extension_reply_t *reply = xcb_query_extension_reply(
+        conn, xcb_query_extension(conn, sizeof kName - 1, kName), nullptr);
+    const bool present = reply != nullptr && reply->present != 0;
+    std::free(reply);
+    return present;
 }
 
 std::optional<std::size_t> maxShapeRectangles()

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 
+class QByteArray;
 class QImage;
 class QPoint;
 class QRect;
@@ -48,8 +49,21 @@ bool putFrame(QWindow *window, std::uint8_t depth, const QImage &frame, const QR
 // toolkit's own idea of the position may be one the window never reached.
 std::optional<QPoint> windowPosition(QWindow *window);
 
+// Whether the toolkit's native event (`eventType`, `message`) tells of a window manager taking
+// the screen or `window`: the window's parent changed (a reparenting manager took it in or let it
+// go), or the root window's _NET_SUPPORTING_WM_CHECK did (a manager started). A new manager
+// reads the window's state afresh and may keep little of what the last one set.
+bool isWindowManagerChange(const QByteArray &eventType, const void *message, QWindow *window);
+
+// Asks for the window at `position` on the X server, also where the toolkit believes it is there.
+void moveTo(QWindow *window, const QPoint &position);
+
 // Whether the X server can give a window an outline; true off X11, where the toolkit does it.
 bool hasShapeExtension();
+
+// Whether the display is XWayland's: a Wayland compositor shows an X window's whole buffer
+// whatever its outline, so only transparent pixels are cut out there.
+bool isXWayland();
 
 // The most rectangles one window shape request can carry on this display; none off X11. A
 // longer request would make the X server drop the connection.

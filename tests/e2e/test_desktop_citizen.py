@@ -77,6 +77,55 @@ class EveryWorkspace(TumboCase):
             self.assertTrue(pet.geometry()["viewable"], f"hidden on workspace {workspace}")
 
 
+class WindowManagerChanges(TumboCase):
+    """A window manager that replaces another, as a user who tries another desktop does, finds
+    the pet as the first one had it: shown, on every workspace, above others, without a taskbar
+    entry, where it was."""
+
+    with_panel = False
+
+    def test_the_pet_keeps_its_state_through_openbox_xfwm4_and_openbox_again(self):
+        self.gif("pet.gif")
+        self.write_record(500, 300, 0)
+        self.start()
+        pet = self.pet()
+        self.wait_geometry(pet, 500, 300)
+        for manager, name in ((["dbus-run-session", "--", "xfwm4", "--replace",
+                                "--sm-client-disable", "--compositor=off"], "Xfwm4"),
+                              (["openbox", "--replace", "--sm-disable"], "Openbox"),
+                              (["dbus-run-session", "--", "xfwm4", "--replace",
+                                "--sm-client-disable", "--compositor=off"], "Xfwm4")):
+            with self.subTest(manager=name):
+                self.desktop.spawn(manager)
+                wait_until(lambda: self.window_manager_name() == name, what=f"{name} to start")
+                self.assert_as_the_design_has_it(pet)
+
+    def window_manager_name(self):
+        check = self.desktop.x("xprop", "-root", "-notype", "_NET_SUPPORTING_WM_CHECK").split()
+        if not check or not check[-1].startswith("0x"):
+            return ""
+        out = self.desktop.x("xprop", "-id", check[-1], "-notype", "_NET_WM_NAME")
+        return out.split("=", 1)[1].strip().strip('"') if "=" in out else ""
+
+    def assert_as_the_design_has_it(self, pet):
+        def state_complete():
+            state = pet.net_wm_state()
+            return all(atom in state for atom in ("_NET_WM_STATE_ABOVE",
+                                                  "_NET_WM_STATE_SKIP_TASKBAR",
+                                                  "_NET_WM_STATE_SKIP_PAGER")) and \
+                f"= {ALL_DESKTOPS}" in self.desktop.x("xprop", "-id", str(pet.id),
+                                                      "_NET_WM_DESKTOP")
+
+        wait_until(state_complete, what=f"the pet's state, now {pet.net_wm_state()!r}")
+        self.wait_geometry(pet, 500, 300)
+        for workspace in ("1", "0"):
+            self.desktop.x("xdotool", "set_desktop", workspace)
+            wait_until(lambda: self.desktop.x("xprop", "-root", "_NET_CURRENT_DESKTOP")
+                       .strip().endswith(workspace), what="the workspace switch")
+            wait_until(lambda: pet.geometry()["viewable"], timeout=3,
+                       what=f"the pet on workspace {workspace}")
+
+
 class UserLanguage(TumboCase):
     def test_the_message_for_pictures_that_cannot_be_opened_follows_the_language(self):
         with open(os.path.join(self.dir, "a.gif"), "wb") as broken:

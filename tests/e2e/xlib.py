@@ -2,6 +2,7 @@
 selection, the requests clients send to the window manager, drawing into another client's window
 and reading a pixel of the screen, through ctypes."""
 
+import array
 import ctypes
 import ctypes.util
 
@@ -53,6 +54,18 @@ _x11.XGetPixel.argtypes = [ctypes.c_void_p, ctypes.c_int, ctypes.c_int]
 _x11.XDestroyImage.argtypes = [ctypes.c_void_p]
 _x11.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
                            ctypes.POINTER(XEvent)]
+
+
+class XImage(ctypes.Structure):
+    """The leading fields of Xlib's XImage, as far as a grab's pixels need."""
+    _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                ("format", ctypes.c_int), ("data", ctypes.POINTER(ctypes.c_char)),
+                ("byte_order", ctypes.c_int), ("bitmap_unit", ctypes.c_int),
+                ("bitmap_bit_order", ctypes.c_int), ("bitmap_pad", ctypes.c_int),
+                ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                ("bits_per_pixel", ctypes.c_int)]
+
+
 SUBSTRUCTURE_NOTIFY_MASK = 1 << 19
 Z_PIXMAP = 2
 ALL_PLANES = 0xFFFFFFFF
@@ -95,6 +108,24 @@ class Display:
         value = _x11.XGetPixel(image, 0, 0)
         _x11.XDestroyImage(image)
         return (value >> 16) & 0xFF, (value >> 8) & 0xFF, value & 0xFF
+
+    def grab(self, x, y, width, height):
+        """The screen's pixels in a rectangle as 32-bit values 0x..RRGGBB (the top byte is padding), row by row, read in
+        one request: fast enough to be taken many times a second."""
+        pointer = _x11.XGetImage(self.handle, _x11.XDefaultRootWindow(self.handle), x, y, width,
+                                 height, ALL_PLANES, Z_PIXMAP)
+        if not pointer:
+            raise RuntimeError(f"cannot read the screen at ({x}, {y}) {width}x{height}")
+        try:
+            image = ctypes.cast(pointer, ctypes.POINTER(XImage)).contents
+            if image.bits_per_pixel != 32:
+                raise RuntimeError(f"a grab of {image.bits_per_pixel} bits a pixel")
+            stride = image.bytes_per_line
+            raw = ctypes.string_at(image.data, stride * height)
+        finally:
+            _x11.XDestroyImage(pointer)
+        rows = b"".join(raw[row * stride:row * stride + width * 4] for row in range(height))
+        return array.array("I", rows)
 
     def selection_owner(self, name):
         return _x11.XGetSelectionOwner(self.handle, _x11.XInternAtom(self.handle, name.encode(), 0))

@@ -1,0 +1,195 @@
+"""The pet's rectangle read back from the screen many times a second while its outline grows and
+shrinks every frame, on plain X11 and under compositing managers: every pixel is the figure or
+what lies beneath, never black, a background fill or an uncut key colour."""
+
+import os
+import shutil
+import subprocess
+import time
+import unittest
+
+from desktop import wait_until, write_rows_gif
+from tumbo_case import BODY, KEY, TumboCase
+
+SIDE = 300
+FRAMES = 30
+# 20 ms a frame, the fastest delay most GIF players honour.
+DELAY = 2
+GRABS = 300
+PLACE = (600, 300)
+
+
+def radius(frame):
+    """A disc that grows for half the loop and shrinks for the other half, every frame a step."""
+    step = frame if frame < FRAMES // 2 else FRAMES - frame
+    return 40 + 7 * step
+
+
+def disc_rows(y, frame):
+    r = radius(frame)
+    dy = y - SIDE // 2
+    if abs(dy) > r:
+        return bytes(KEY) * SIDE
+    half = int((r * r - dy * dy) ** 0.5)
+    left = SIDE // 2 - half
+    width = 2 * half + 1
+    return bytes(KEY) * left + bytes(BODY) * width + bytes(KEY) * (SIDE - left - width)
+
+
+def colours(pixels):
+    return {value & 0xFFFFFF for value in set(pixels)}
+
+
+def wrong_pixels(pixels, allowed):
+    """How many grabbed pixels are none of the `allowed` colours."""
+    wrong = {value for value in set(pixels) if value & 0xFFFFFF not in allowed}
+    return sum(1 for value in pixels if value in wrong) if wrong else 0
+
+
+class OutlineChanges:
+    """The cases, on the desktop that the class mixing them in sets up."""
+
+    with_panel = False
+    window_manager = "openbox"
+    compositor = None
+
+    def setUp(self):
+        super().setUp()
+        for tool in (self.window_manager, (self.compositor or [None])[0]):
+            if tool and not shutil.which(tool):
+                self.fail(f"{tool} is missing: scripts/test installs it")
+        if self.window_manager != "openbox":
+            self.replace_window_manager(self.window_manager)
+        if self.compositor:
+            self.desktop.spawn(self.compositor)
+            wait_until(lambda: self.desktop.xlib.selection_owner("_NET_WM_CM_S0") != 0,
+                       what="the compositing manager")
+
+    def replace_window_manager(self, argv_head):
+        argv = {"xfwm4": ["dbus-run-session", "--", "xfwm4", "--replace", "--sm-client-disable",
+                          "--compositor=" + ("on" if self.xfwm4_compositor else "off")]}
+        self.desktop.spawn(argv[argv_head])
+        wait_until(lambda: self.wm_name() == "Xfwm4", what="xfwm4 to take the screen")
+
+    def wm_name(self):
+        check = self.desktop.x("xprop", "-root", "-notype", "_NET_SUPPORTING_WM_CHECK").split()
+        if not check or not check[-1].startswith("0x"):
+            return ""
+        out = self.desktop.x("xprop", "-id", check[-1], "-notype", "_NET_WM_NAME")
+        return out.split("=", 1)[1].strip().strip('"') if "=" in out else ""
+
+    xfwm4_compositor = False
+
+    def beneath(self):
+        """What lies beneath the pet's place, as this desktop shows it now: a compositing manager
+        paints its own background where the root window has no picture."""
+        def settled():
+            # A compositing manager paints its first picture a moment after it takes the screen.
+            first = colours(self.desktop.xlib.grab(*PLACE, SIDE, SIDE))
+            time.sleep(0.2)
+            return first == colours(self.desktop.xlib.grab(*PLACE, SIDE, SIDE)) and first
+
+        shown = wait_until(settled, what="the desktop to settle")
+        self.assertEqual(len(shown), 1, "the desktop beneath is not one colour")
+        return shown
+
+    def start_disc(self, allowed):
+        """Starts the pet on the disc and returns the colours a grab may hold."""
+        write_rows_gif(os.path.join(self.dir, "disc.gif"), SIDE, SIDE, FRAMES, disc_rows, DELAY)
+        self.write_record(*PLACE, 0)
+        self.start()
+        pet = self.pet()
+        self.wait_geometry(pet, *PLACE, SIDE, SIDE)
+        self.desktop.move_mouse(5, 5)
+        # The animation under way, outline and all, before the count starts.
+        wait_until(lambda: pet.shape_area() > 0, what="the disc's outline")
+        time.sleep(0.5)
+        return allowed | {(BODY[0] << 16) | (BODY[1] << 8) | BODY[2]}
+
+    def grabs_with_wrong_pixels(self, allowed, grabs=GRABS):
+        bad = []
+        for _ in range(grabs):
+            wrong = wrong_pixels(self.desktop.xlib.grab(*PLACE, SIDE, SIDE), allowed)
+            if wrong:
+                bad.append(wrong)
+        self.assertIsNone(self.tumbo.poll(), "the program ended")
+        return bad
+
+    def test_every_grab_shows_only_the_figure_or_what_lies_beneath(self):
+        allowed = self.start_disc(self.beneath())
+        started = time.monotonic()
+        bad = self.grabs_with_wrong_pixels(allowed)
+        self.assertEqual(
+            bad, [], f"{len(bad)} of {GRABS} grabs in {time.monotonic() - started:.1f} s held "
+            f"wrong pixels (the most: {max(bad, default=0)})")
+
+
+class PlainOpenbox(OutlineChanges, TumboCase):
+    pass
+
+
+class PlainXfwm4(OutlineChanges, TumboCase):
+    window_manager = "xfwm4"
+
+
+class Xfwm4Compositing(OutlineChanges, TumboCase):
+    window_manager = "xfwm4"
+    xfwm4_compositor = True
+
+
+class PicomXrender(OutlineChanges, TumboCase):
+    compositor = ["picom", "--config", "/dev/null", "--backend", "xrender"]
+
+
+class PicomGlx(OutlineChanges, TumboCase):
+    compositor = ["picom", "--config", "/dev/null", "--backend", "glx"]
+
+
+class Xcompmgr(OutlineChanges, TumboCase):
+    compositor = ["xcompmgr"]
+
+
+class CompositorComesAndGoes(OutlineChanges, TumboCase):
+    """A compositing manager started and ended while the pet plays, as a user turns one on and
+    off in a desktop's settings."""
+
+    def test_every_grab_shows_only_the_figure_or_what_lies_beneath(self):
+        compositor = ["xcompmgr"]
+        if not shutil.which(compositor[0]):
+            self.fail(f"{compositor[0]} is missing: scripts/test installs it")
+        allowed = self.beneath()
+
+        def start_compositor():
+            process = self.desktop.spawn(compositor)
+            wait_until(lambda: self.desktop.xlib.selection_owner("_NET_WM_CM_S0") != 0,
+                       what="the compositing manager")
+            return process
+
+        def stop_compositor(process):
+            process.terminate()
+            process.wait(timeout=10)
+            wait_until(lambda: self.desktop.xlib.selection_owner("_NET_WM_CM_S0") == 0,
+                       what="the compositing manager to end")
+
+        stop_compositor(start_compositor())
+        allowed |= self.beneath() | colours_seen_under(start_compositor, stop_compositor, self)
+        allowed = self.start_disc(allowed)
+        bad = self.grabs_with_wrong_pixels(allowed, GRABS // 3)
+        compositing = start_compositor()
+        bad += self.grabs_with_wrong_pixels(allowed, GRABS // 3)
+        stop_compositor(compositing)
+        bad += self.grabs_with_wrong_pixels(allowed, GRABS // 3)
+        self.assertEqual(bad, [], f"{len(bad)} of {GRABS} grabs held wrong pixels")
+
+
+def colours_seen_under(start_compositor, stop_compositor, case):
+    """The desktop's colour beneath the pet's place while the compositing manager runs."""
+    process = start_compositor()
+    try:
+        return case.beneath()
+    finally:
+        stop_compositor(process)
+
+
+if __name__ == "__main__":
+    unittest.main()
