@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QPoint>
 #include <QRegion>
+#include <QScreen>
 #include <QWindow>
 #include <qguiapplication_platform.h>
 
@@ -211,6 +212,10 @@ bool isXWayland()
     xcb_connection_t *conn = toolkitConnection();
     if (conn == nullptr)
         return false;
+    // XWayland names its outputs after itself; the extension of its name is newer than that.
+    for (const QScreen *screen : QGuiApplication::screens())
+        if (screen->name().startsWith(QLatin1String("XWAYLAND")))
+            return true;
     static constexpr char kName[] = "XWAYLAND";
     xcb_query_extension_reply_t *reply = xcb_query_extension_reply(
         conn, xcb_query_extension(conn, sizeof kName - 1, kName), nullptr);
