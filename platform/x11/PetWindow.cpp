@@ -138,7 +138,9 @@ struct HeldFrame {
 
     x11::FrameOutput::Composer composer()
     {
-        return [this](const QRect &part) -> const QImage & { return frame.composed(part); };
+        return [this](const QRect &part) -> const QImage & {
+            return frame.composed(part);
+        };
     }
 
     // Whether the output is there and works. A failed one is let go of here, so the window goes
@@ -412,7 +414,8 @@ public:
         // the outline is sent once the event loop has the window again.
         m_held.queuedShape = shape;
         if (!std::exchange(m_shapeSendQueued, true))
-            QMetaObject::invokeMethod(this, [this] { sendQueuedShape(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { sendQueuedShape(); }, Qt::QueuedConnection);
     }
 
     void sendQueuedShape()

@@ -15,7 +15,9 @@ import tempfile
 import time
 import unittest
 
-from desktop import BUILD_DIR, SCREEN, WINE_RUN, Desktop, Window, figure, wait_until, write_gif
+import test_outline_changes as outline
+from desktop import (BUILD_DIR, SCREEN, WINE_RUN, Desktop, Window, figure, wait_until, write_gif,
+                     write_rows_gif)
 from tumbo_case import BODY, KEY, TumboCase
 
 TUMBO_EXE = os.path.join(BUILD_DIR, "tumbo.exe")
@@ -294,3 +296,32 @@ class UnderWine(WineCase):
 
 if __name__ == "__main__":
     unittest.main()
+
+
+class OutlineChangesUnderWine(WineCase):
+    """The Linux program's count of wrong pixels while the outline grows and shrinks every frame,
+    for the Windows program: its window region and its paint, on an X desktop without a
+    compositing manager."""
+
+    with_panel = False
+
+    def test_every_grab_shows_only_the_figure_or_what_lies_beneath(self):
+        place, side = outline.PLACE, outline.SIDE
+        write_rows_gif(os.path.join(self.dir, "disc.gif"), side, side, outline.FRAMES,
+                       outline.disc_rows, outline.DELAY)
+        allowed = outline.colours(self.desktop.xlib.grab(*place, side, side)) | \
+            {(BODY[0] << 16) | (BODY[1] << 8) | BODY[2]}
+        self.write_record(*place, 0)
+        self.start()
+        pet = self.pet()
+        self.wait_geometry(pet, *place, side, side)
+        self.desktop.move_mouse(5, 5)
+        wait_until(lambda: pet.shape_area() > 0, what="the disc's outline")
+        time.sleep(0.5)
+        bad = []
+        for _ in range(outline.GRABS):
+            wrong = outline.wrong_pixels(self.desktop.xlib.grab(*place, side, side), allowed)
+            if wrong:
+                bad.append(wrong)
+        self.assertIsNone(self.tumbo.poll(), "the program ended")
+        self.assertEqual(bad, [], f"{len(bad)} of {outline.GRABS} grabs held wrong pixels")
