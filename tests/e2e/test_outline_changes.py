@@ -40,6 +40,28 @@ def colours(pixels):
     return {value & 0xFFFFFF for value in set(pixels)}
 
 
+def figure_pixels(pixels):
+    """How many grabbed pixels are the figure's: the disc's area, one of FRAMES values."""
+    return pixels.count(BODY_VALUE) + pixels.count(BODY_VALUE | 0xFF000000)
+
+
+BODY_VALUE = (BODY[0] << 16) | (BODY[1] << 8) | BODY[2]
+
+
+def count_wrong_grabs(display, allowed, grabs, case):
+    """Grabs the pet's place `grabs` times and returns the wrong pixels of each grab that held
+    any; fails when the figure did not change between the grabs, which would prove nothing."""
+    bad, areas = [], set()
+    for _ in range(grabs):
+        pixels = display.grab(*PLACE, SIDE, SIDE)
+        areas.add(figure_pixels(pixels))
+        wrong = wrong_pixels(pixels, allowed)
+        if wrong:
+            bad.append(wrong)
+    case.assertGreater(len(areas), FRAMES // 3, "the outline hardly changed while grabbed")
+    return bad
+
+
 def wrong_pixels(pixels, allowed):
     """How many grabbed pixels are none of the `allowed` colours."""
     wrong = {value for value in set(pixels) if value & 0xFFFFFF not in allowed}
@@ -104,14 +126,10 @@ class OutlineChanges:
         # The animation under way, outline and all, before the count starts.
         wait_until(lambda: pet.shape_area() > 0, what="the disc's outline")
         time.sleep(0.5)
-        return allowed | {(BODY[0] << 16) | (BODY[1] << 8) | BODY[2]}
+        return allowed | {BODY_VALUE}
 
     def grabs_with_wrong_pixels(self, allowed, grabs=GRABS):
-        bad = []
-        for _ in range(grabs):
-            wrong = wrong_pixels(self.desktop.xlib.grab(*PLACE, SIDE, SIDE), allowed)
-            if wrong:
-                bad.append(wrong)
+        bad = count_wrong_grabs(self.desktop.xlib, allowed, grabs, self)
         self.assertIsNone(self.tumbo.poll(), "the program ended")
         return bad
 

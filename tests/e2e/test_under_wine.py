@@ -310,7 +310,7 @@ class OutlineChangesUnderWine(WineCase):
         write_rows_gif(os.path.join(self.dir, "disc.gif"), side, side, outline.FRAMES,
                        outline.disc_rows, outline.DELAY)
         allowed = outline.colours(self.desktop.xlib.grab(*place, side, side)) | \
-            {(BODY[0] << 16) | (BODY[1] << 8) | BODY[2]}
+            {outline.BODY_VALUE}
         self.write_record(*place, 0)
         self.start()
         pet = self.pet()
@@ -318,10 +318,6 @@ class OutlineChangesUnderWine(WineCase):
         self.desktop.move_mouse(5, 5)
         wait_until(lambda: pet.shape_area() > 0, what="the disc's outline")
         time.sleep(0.5)
-        bad = []
-        for _ in range(outline.GRABS):
-            wrong = outline.wrong_pixels(self.desktop.xlib.grab(*place, side, side), allowed)
-            if wrong:
-                bad.append(wrong)
+        bad = outline.count_wrong_grabs(self.desktop.xlib, allowed, outline.GRABS, self)
         self.assertIsNone(self.tumbo.poll(), "the program ended")
         self.assertEqual(bad, [], f"{len(bad)} of {outline.GRABS} grabs held wrong pixels")
