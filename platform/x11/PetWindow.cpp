@@ -294,9 +294,11 @@ public:
             if (!isVisible())
                 return;
             reapplyWindowState();
-            // On a scaled screen the toolkit keeps positions in its own units.
-            if (devicePixelRatioF() == 1.0)
-                x11::moveTo(windowHandle(), pos());
+            // Where the program last put it: the toolkit's own idea of the position is the
+            // frame's offset for a moment after a reparenting manager takes the window in. On a
+            // scaled screen the toolkit keeps positions in its own units.
+            if (m_placed && devicePixelRatioF() == 1.0)
+                x11::moveTo(windowHandle(), m_placed->topLeft());
         });
         setWindowTitle(QStringLiteral("Tumbo"));
         m_held.outputLost = [this](const std::string &why) {
@@ -489,6 +491,7 @@ public:
 
     void resizeTo(const QRect &geometry)
     {
+        m_placed = geometry;
         const bool resized = geometry.size() != size();
         setGeometry(geometry);
         noteOnScreen();
@@ -619,9 +622,11 @@ private:
         m_moveCursorShown = m_moveCursorRequested;
     }
 
-    // A window already on screen repaints what the server asks for on its own connection: each
-    // new outline uncovers pixels, and the toolkit's repaint of them would cost as much as the
-    // frame. The first exposure after a show stays the toolkit's, which tracks it.
+    // A window already on screen repaints what the server asks for on its own connection, and
+    // then asks for no more: the frames it draws there are the window's background from then on,
+    // which the server paints wherever the window is uncovered, a grown outline's pixels among
+    // them. A frame too large to be kept there is drawn whole at the next frame or the timer's
+    // repaint. The first exposure after a show stays the toolkit's, which tracks it.
     bool repaintExposed(const x11::ExposedArea &area)
     {
         if (!isVisible() || !windowHandle()->isExposed() || !hasOutput())
@@ -634,6 +639,8 @@ private:
         OutputPainter painter(m_held, exposed);
         m_events.OnPaint(painter);
         painter.fillRest();
+        if (!std::exchange(m_exposuresDropped, true))
+            x11::selectExposures(windowHandle(), false);
         return true;
     }
 
@@ -643,6 +650,9 @@ private:
     {
         m_outputFailed = true;
         m_exposeFilter.reset();
+        // The toolkit repaints what is uncovered from now on.
+        if (std::exchange(m_exposuresDropped, false))
+            x11::selectExposures(windowHandle(), true);
         if (x11::isX11())
             std::fprintf(stderr,
                          "tumbo: the window's own X connection failed (%s); frames go through "
@@ -753,8 +763,11 @@ private:
     // leave it changed: once the changes have settled, the state is sent again.
     std::unique_ptr<NativeEventFilter> m_managerWatch;
     QTimer m_managerSettled;
+    // The geometry the program last gave the window.
+    std::optional<QRect> m_placed;
     // The exposed rectangles of a series not yet ended.
     QRect m_exposed;
+    bool m_exposuresDropped = false;
     std::map<int, int> m_timers;
     bool m_above = false;
     bool m_moveCursorRequested = false;

@@ -45,6 +45,8 @@ struct FrameOutput::Connection {
     // Frames the server keeps, by key, and the bytes they take there.
     std::unordered_map<std::uint64_t, xcb_pixmap_t> keptFrames;
     std::size_t keptBytes = 0;
+    // The kept frame that is the window's background, or none.
+    xcb_pixmap_t background = XCB_BACK_PIXMAP_NONE;
     std::optional<std::string> fault;
     std::size_t strayEvents = 0;
 };
@@ -142,11 +144,26 @@ bool FrameOutput::mayKeep(std::uint64_t key, QSize size) const
 void FrameOutput::prepareFrame(std::uint64_t key, QSize size, const Composer &composed)
 {
     Connection &c = *m_connection;
-    if (c.fault || c.keptFrames.count(key) != 0 || !mayKeep(key, size))
+    if (c.fault)
         return;
-    const QImage &frame = composed(QRect(QPoint(0, 0), size));
-    if (frame.size() == size && requests::takesFrame(frame, c.depth))
-        keepFrame(key, frame);
+    if (c.keptFrames.count(key) == 0 && mayKeep(key, size)) {
+        const QImage &frame = composed(QRect(QPoint(0, 0), size));
+        if (frame.size() == size && requests::takesFrame(frame, c.depth))
+            keepFrame(key, frame);
+    }
+    useAsBackground(key);
+}
+
+void FrameOutput::useAsBackground(std::uint64_t key)
+{
+    Connection &c = *m_connection;
+    const auto kept = key != 0 ? c.keptFrames.find(key) : c.keptFrames.end();
+    const xcb_pixmap_t pixmap =
+        kept != c.keptFrames.end() ? kept->second : xcb_pixmap_t{XCB_BACK_PIXMAP_NONE};
+    if (c.fault || pixmap == c.background)
+        return;
+    xcb_change_window_attributes(c.conn, c.window, XCB_CW_BACK_PIXMAP, &pixmap);
+    c.background = pixmap;
 }
 
 bool FrameOutput::drawFrame(std::uint64_t key, QSize size, const QRect &area,
@@ -198,6 +215,8 @@ void FrameOutput::forgetFrames()
 {
     Connection &c = *m_connection;
     if (!c.fault) {
+        // A background holds its pixmap on the server: the frame would live on there.
+        useAsBackground(0);
         for (const auto &[key, pixmap] : c.keptFrames)
             xcb_free_pixmap(c.conn, pixmap);
     }

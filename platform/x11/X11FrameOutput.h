@@ -55,9 +55,11 @@ public:
     // may be, or once the connection has failed.
     using Composer = std::function<const QImage &(const QRect &area)>;
     bool drawFrame(std::uint64_t key, QSize size, const QRect &area, const Composer &composed);
-    // Sends a frame that may be kept to the server ahead of drawFrame(). Keeping one takes a round
-    // trip, which flushes what is queued: done before an outline is queued, it leaves the
-    // outline and the frame in one batch.
+    // Sends a frame that may be kept to the server ahead of drawFrame(), and makes it the
+    // window's background. Keeping one takes a round trip, which flushes what is queued: done
+    // before an outline is queued, it leaves the outline and the frame in one batch. As the
+    // background, the server itself paints the frame wherever the window's pixels are uncovered
+    // (a grown outline, a window moved away), as oneko's are, with no word to the program.
     void prepareFrame(std::uint64_t key, QSize size, const Composer &composed);
     // Frees the frames the server keeps; for a new picture, whose frames are all new.
     void forgetFrames();
@@ -78,6 +80,8 @@ public:
 private:
     struct Connection;
     explicit FrameOutput(std::unique_ptr<Connection> connection);
+    // Makes the kept frame named `key` the window's background; none when it is not kept.
+    void useAsBackground(std::uint64_t key);
     // Whether a frame of `size` named `key` fits what the server may keep.
     bool mayKeep(std::uint64_t key, QSize size) const;
     // Sends `frame` to a pixmap the server keeps under `key`; false when it cannot.

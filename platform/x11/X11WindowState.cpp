@@ -198,6 +198,23 @@ void moveTo(QWindow *window, const QPoint &position)
     xcb_flush(conn);
 }
 
+void selectExposures(QWindow *window, bool select)
+{
+    xcb_connection_t *conn = toolkitConnection();
+    if (conn == nullptr || window == nullptr)
+        return;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    xcb_get_window_attributes_reply_t *attributes =
+        xcb_get_window_attributes_reply(conn, xcb_get_window_attributes(conn, id), nullptr);
+    if (attributes == nullptr)
+        return;
+    std::uint32_t mask = attributes->your_event_mask;
+    std::free(attributes);
+    mask = select ? mask | XCB_EVENT_MASK_EXPOSURE : mask & ~std::uint32_t{XCB_EVENT_MASK_EXPOSURE};
+    xcb_change_window_attributes(conn, id, XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(conn);
+}
+
 bool hasShapeExtension()
 {
     xcb_connection_t *conn = toolkitConnection();

@@ -58,6 +58,11 @@ bool isWindowManagerChange(const QByteArray &eventType, const void *message, QWi
 // Asks for the window at `position` on the X server, also where the toolkit believes it is there.
 void moveTo(QWindow *window, const QPoint &position);
 
+// Whether the toolkit's connection hears of the window's pixels being uncovered (Expose events).
+// Each grown outline uncovers some: where the server paints them itself, from the window's
+// background, hearing of them would wake two of the toolkit's threads a frame for nothing.
+void selectExposures(QWindow *window, bool select);
+
 // Whether the X server can give a window an outline; true off X11, where the toolkit does it.
 bool hasShapeExtension();
 

@@ -2,6 +2,7 @@
 shrinks every frame, on plain X11 and under compositing managers: every pixel is the figure or
 what lies beneath, never black, a background fill or an uncut key colour."""
 
+import collections
 import os
 import shutil
 import subprocess
@@ -42,7 +43,8 @@ def colours(pixels):
 
 def figure_pixels(pixels):
     """How many grabbed pixels are the figure's: the disc's area, one of FRAMES values."""
-    return pixels.count(BODY_VALUE) + pixels.count(BODY_VALUE | 0xFF000000)
+    return sum(n for value, n in collections.Counter(pixels).items()
+               if value & 0xFFFFFF == BODY_VALUE)
 
 
 BODY_VALUE = (BODY[0] << 16) | (BODY[1] << 8) | BODY[2]
