@@ -1,8 +1,11 @@
 #include "platform/TrayIcon.h"
 
 #include "QtIcon.h"
+#include "StatusNotifierItem.h"
 
 #include <QApplication>
+#include <QDBusConnection>
+#include <QDBusServiceWatcher>
 #include <QIcon>
 #include <QMouseEvent>
 #include <QString>
@@ -10,28 +13,46 @@
 
 namespace platform {
 
+// The icon follows the tray hosts that come and go: a status notifier item of the program's own
+// while a D-Bus host's watcher is on the session bus, the toolkit's XEmbed icon otherwise. The
+// toolkit decides between D-Bus and XEmbed once, at its first icon, and never again: its icon is
+// made only while no watcher is there, so that decision is always XEmbed.
+//
 // Qt reports the context request of an embedded tray icon at the right-button press and never
 // reports releases. The icon's own window shows every press and release, so the filter reads
-// them there and reports each message as it happens; where Qt's tray has no such window (a
-// D-Bus notifier), its activation signals stand in for the press and the release.
+// them there and reports each message as it happens. A D-Bus host reports only "activate" and
+// "context menu", which stand in for the press and the release.
 class TrayIcon::Impl final : public QObject {
 public:
     Impl(const QIcon &icon, std::u16string_view tip, Notify notify)
-        : m_notify(std::move(notify))
+        : m_icon(icon)
+        , m_tip(QString::fromUtf16(tip.data(), static_cast<qsizetype>(tip.size())))
+        , m_notify(std::move(notify))
     {
-        m_icon.setIcon(icon);
-        m_icon.setToolTip(QString::fromUtf16(tip.data(), static_cast<qsizetype>(tip.size())));
-        QObject::connect(&m_icon, &QSystemTrayIcon::activated, this,
-                         [this](QSystemTrayIcon::ActivationReason reason) { activated(reason); });
         qApp->installEventFilter(this);
-        m_icon.show();
+        const QDBusConnection bus = QDBusConnection::sessionBus();
+        if (bus.isConnected()) {
+            m_hosts = std::make_unique<QDBusServiceWatcher>(
+                QStringLiteral("org.kde.StatusNotifierWatcher"), bus,
+                QDBusServiceWatcher::WatchForRegistration |
+                    QDBusServiceWatcher::WatchForUnregistration);
+            QObject::connect(m_hosts.get(), &QDBusServiceWatcher::serviceRegistered, this,
+                             [this] { follow(); });
+            QObject::connect(m_hosts.get(), &QDBusServiceWatcher::serviceUnregistered, this,
+                             [this] { follow(); });
+        }
+        follow();
     }
 
     ~Impl() override
     {
         qApp->removeEventFilter(this);
-        m_icon.hide();
+        if (m_embedded)
+            m_embedded->hide();
     }
+
+    Impl(const Impl &) = delete;
+    Impl &operator=(const Impl &) = delete;
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
@@ -52,29 +73,50 @@ protected:
             click = left ? TrayClick::LeftRelease : TrayClick::RightRelease;
         else if (type == QEvent::MouseButtonDblClick)
             click = left ? TrayClick::LeftDoubleClick : TrayClick::RightDoubleClick;
-        m_seenIconWindow = true;
         m_notify(click);
         return true;
     }
 
 private:
-    void activated(QSystemTrayIcon::ActivationReason reason)
+    // Puts the icon where a host will show it now. A host that comes anew gets the item anew,
+    // as it knows nothing of the last one's.
+    void follow()
     {
-        if (m_seenIconWindow)
-            return;
-        if (reason == QSystemTrayIcon::Trigger) {
-            m_notify(TrayClick::LeftPress);
-        } else if (reason == QSystemTrayIcon::Context) {
-            // A D-Bus host's request is answered only when this returns, and the tray menu
-            // stays open until the user closes it; so the menu opens after the answer.
-            QMetaObject::invokeMethod(
-                this, [this] { m_notify(TrayClick::RightRelease); }, Qt::QueuedConnection);
+        m_item.reset();
+        if (x11::StatusNotifierItem::watcherPresent()) {
+            m_item = std::make_unique<x11::StatusNotifierItem>(
+                m_icon, m_tip, [this](x11::StatusNotifierItem::Click click) { clicked(click); });
+            if (m_item->registerWithWatcher()) {
+                m_embedded.reset();
+                return;
+            }
+            m_item.reset();
+        }
+        if (m_embedded == nullptr) {
+            m_embedded = std::make_unique<QSystemTrayIcon>(m_icon);
+            m_embedded->setToolTip(m_tip);
+            m_embedded->show();
         }
     }
 
+    void clicked(x11::StatusNotifierItem::Click click)
+    {
+        if (click == x11::StatusNotifierItem::Click::Activate) {
+            m_notify(TrayClick::LeftPress);
+            return;
+        }
+        // A D-Bus host's request is answered only when this returns, and the tray menu stays
+        // open until the user closes it; so the menu opens after the answer.
+        QMetaObject::invokeMethod(
+            this, [this] { m_notify(TrayClick::RightRelease); }, Qt::QueuedConnection);
+    }
+
+    QIcon m_icon;
+    QString m_tip;
     Notify m_notify;
-    QSystemTrayIcon m_icon;
-    bool m_seenIconWindow = false;
+    std::unique_ptr<QDBusServiceWatcher> m_hosts;
+    std::unique_ptr<x11::StatusNotifierItem> m_item;
+    std::unique_ptr<QSystemTrayIcon> m_embedded;
 };
 
 TrayIcon::TrayIcon() = default;

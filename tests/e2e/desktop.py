@@ -105,8 +105,15 @@ class Desktop:
         return number or None
 
     def start_panel(self):
-        self.spawn(["tint2"])
+        panel = self.spawn(["tint2"])
         wait_until(self.tray_manager_present, what="tint2's tray")
+        return panel
+
+    @staticmethod
+    def stop(process):
+        """Ends a program of the desktop's, as its user quits it."""
+        process.terminate()
+        process.wait(timeout=10)
 
     def start_session_bus(self):
         """A D-Bus session bus of this desktop's own, for the programs started after it."""
@@ -123,9 +130,10 @@ class Desktop:
         with open(os.path.join(config, "panel.conf"), "w") as conf:
             conf.write("[General]\npanels=panel1\n\n[panel1]\nplugins=tray\nposition=Top\n\n"
                        "[tray]\ntype=statusnotifier\n")
-        self.spawn(["lxqt-panel"])
+        panel = self.spawn(["lxqt-panel"])
         wait_until(lambda: "org.kde.StatusNotifierWatcher" in self.bus_names(),
                    what="the status notifier watcher")
+        return panel
 
     def bus_names(self):
         return self.x("dbus-send", "--session", "--print-reply", "--dest=org.freedesktop.DBus",

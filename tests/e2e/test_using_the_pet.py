@@ -208,6 +208,23 @@ class TrayHosts(TumboCase):
         self.choose(TRAY_SHOWHIDE)
         wait_until(lambda: not pet.geometry()["viewable"], what="the pet to hide")
 
+    def test_the_icon_follows_a_host_that_changes_kind(self):
+        # A D-Bus host first, then an XEmbed tray in its place, then the D-Bus host again, as a
+        # user who tries another panel does.
+        self.desktop.start_session_bus()
+        notifier = self.desktop.start_notifier_host()
+        pet = self.start_at(500, 300)
+        wait_until(self.notifier_item, what="the icon's item at the D-Bus host")
+        self.desktop.stop(notifier)
+        tray = self.desktop.start_panel()
+        self.desktop.click(*self.tray_icon_centre())
+        wait_until(lambda: not pet.geometry()["viewable"], what="the pet to hide")
+        self.desktop.stop(tray)
+        self.desktop.start_notifier_host()
+        item = wait_until(self.notifier_item, what="the icon's item at the D-Bus host again")
+        self.call_item(item, "Activate")
+        wait_until(lambda: pet.geometry()["viewable"], what="the pet to show again")
+
     def notifier_item(self):
         """The bus name and object path the program registered with the host, if any."""
         match = re.search(r'string "([^"/]+)(/[^"]*)"', self.desktop.registered_notifier_items())
