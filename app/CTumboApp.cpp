@@ -4,7 +4,7 @@
 
 bool CTumboApp::InitInstance()
 {
-    CTumboDlg dlg;
+    CTumboDlg dlg(m_pictureFolder);
     dlg.DoModal();
     m_nExitStatus = dlg.exitStatus();
     return false;

@@ -43,6 +43,13 @@ bool enterMascotFolder()
     return !failure;
 }
 
+// How the About box names a folder: its UTF-8 form, whatever the system's own.
+std::u16string folderName(const std::filesystem::path &folder)
+{
+    const std::u8string text = folder.u8string();
+    return fromUtf8(std::string_view(reinterpret_cast<const char *>(text.data()), text.size()));
+}
+
 // No X display to show the mascot on, or one that refuses the connection.
 constexpr int kExitNoDisplay = 3;
 
@@ -83,7 +90,7 @@ int main(int argc, char **argv)
         std::fflush(nullptr);
         std::_Exit(0);
     });
-    CTumboApp app;
+    CTumboApp app(inMascotFolder ? folderName(platform::mascotFolderPath()) : std::u16string());
     application.onTermination([] { platform::Application::quitEventLoop(); });
     application.onSessionCheckpoint([] { CTumboDlg::checkpointRun(); });
     // The window system may refuse the program its windows (a session without a desktop): one

@@ -16,24 +16,17 @@ bool isValidIndex(int index)
 bool LoadGifList(GifNameTable &names, const std::filesystem::path &directory)
 {
     for (auto &slot : names)
-        slot.fill(u'\0');
+        slot.clear();
 
     const auto entries = platform::findGifEntries(directory);
-    std::size_t filled = 0;
-    for (const auto &entry : entries) {
-        if (filled == names.size())
-            break;
-        if (entry.size() >= kGifSlotUnits)
-            continue;
-        std::copy(entry.begin(), entry.end(), names[filled].begin());
-        ++filled;
-    }
+    const std::size_t filled = std::min(entries.size(), names.size());
+    std::copy_n(entries.begin(), filled, names.begin());
     return filled > 0;
 }
 
 bool isSlotEmpty(const GifNameTable &names, int index)
 {
-    return !isValidIndex(index) || names[static_cast<std::size_t>(index)][0] == u'\0';
+    return !isValidIndex(index) || names[static_cast<std::size_t>(index)].empty();
 }
 
 int selectSlot(const GifNameTable &names, int index)
@@ -52,6 +45,5 @@ std::u16string_view slotName(const GifNameTable &names, int index)
 {
     if (!isValidIndex(index))
         return {};
-    const GifSlot &slot = names[static_cast<std::size_t>(index)];
-    return {slot.data(), std::char_traits<char16_t>::length(slot.data())};
+    return names[static_cast<std::size_t>(index)];
 }

@@ -2,25 +2,26 @@
 
 #include <array>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 inline constexpr int kGifSlotCount = 24;
-inline constexpr int kGifSlotUnits = 32;
 
-// One slot holds a zero-terminated name of at most 31 UTF-16 code units, or nothing.
-using GifSlot = std::array<char16_t, kGifSlotUnits>;
+// One slot holds a name of any length the file system allows, or nothing. Names as pictures are
+// downloaded ("My dancing cat animation (1).gif") are often longer than a fixed slot would take,
+// and the record keeps a slot's index, never its name.
+using GifSlot = std::u16string;
 
 // The picture catalogue: the GIF names found in the current directory at start, filled slots
 // contiguous from slot 0.
 using GifNameTable = std::array<GifSlot, kGifSlotCount>;
 
 // Clears the table, then fills it with the first 24 GIF entries of `directory` in listing order.
-// A name too long for a slot is passed over rather than shortened, since a shortened name would
-// open another file or none. Returns true when at least one slot was filled, so slot 0 is
-// filled exactly when it returns true.
+// Returns true when at least one slot was filled, so slot 0 is filled exactly when it returns
+// true.
 bool LoadGifList(GifNameTable &names, const std::filesystem::path &directory = ".");
 
-// A slot is empty when its first code unit is 0; an index outside the table names no slot.
+// A slot is empty when it holds no name; an index outside the table names no slot.
 bool isSlotEmpty(const GifNameTable &names, int index);
 
 // The slot a saved index selects at start: itself when it names a filled slot, otherwise 0.

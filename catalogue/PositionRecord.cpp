@@ -71,7 +71,38 @@ std::optional<PositionRecord> PositionRecord::read(const std::filesystem::path &
     return fromStoredBytes(*bytes);
 }
 
-bool PositionRecord::write(const std::filesystem::path &file) const
+bool PositionRecord::mayBeRecord(std::span<const std::uint8_t> bytes)
 {
-    return platform::replaceFile(file, toStoredBytes());
+    if (bytes.size() > 2 * kRecordSize)
+        return false;
+    std::size_t yielded = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i, ++yielded) {
+        if (bytes[i] == kCarriageReturn && i + 1 < bytes.size() && bytes[i + 1] == kLineFeed)
+            ++i;
+    }
+    return yielded <= kRecordSize;
+}
+
+PositionRecord::WriteResult PositionRecord::write(const std::filesystem::path &file) const
+{
+    const platform::ReadResult present = platform::readRegularFile(
+        file, {.maxBytes = 2 * kRecordSize, .longer = platform::LongerFile::Refused});
+    if (const auto *bytes = std::get_if<std::vector<std::uint8_t>>(&present)) {
+        if (!mayBeRecord(*bytes))
+            return WriteResult::NotOurs;
+    } else {
+        switch (std::get<platform::ReadFailure>(present)) {
+        case platform::ReadFailure::NotFound:
+            break;
+        case platform::ReadFailure::Folder:
+        case platform::ReadFailure::NotRegularFile:
+        case platform::ReadFailure::TooLarge:
+            return WriteResult::NotOurs;
+        default:
+            // What cannot be read cannot be known to be ours.
+            return WriteResult::Failed;
+        }
+    }
+    return platform::replaceFile(file, toStoredBytes()) ? WriteResult::Written
+                                                        : WriteResult::Failed;
 }

@@ -26,11 +26,19 @@ struct PositionRecord {
     // file (a FIFO is never waited on).
     static std::optional<PositionRecord> read(const std::filesystem::path &file);
 
+    // Whether a file's whole content may be a record of this program's, or one cut short: at
+    // most 24 bytes that read in text mode as at most 12. Anything else is somebody else's file
+    // that happens to have the record's name.
+    static bool mayBeRecord(std::span<const std::uint8_t> bytes);
+
+    enum class WriteResult { Written, Failed, NotOurs };
     // Replaces `file` with this record atomically: a crash or a full disk leaves either the old
-    // record or the new one, never a truncated file. A symbolic link is followed and its target
-    // replaced, so the link stays. Where the folder takes no new file, a writable existing record
-    // is overwritten in place. Returns false on failure.
-    bool write(const std::filesystem::path &file) const;
+    // record or the new one, never a truncated file. Only a missing file or one that mayBeRecord()
+    // is replaced; any other (an INI text of the user's, a large file, a folder, a FIFO) is left
+    // byte for byte: NotOurs. A symbolic link is followed and its target replaced, so the link
+    // stays. Where the folder takes no new file, a writable existing record is overwritten in
+    // place.
+    WriteResult write(const std::filesystem::path &file) const;
 
     friend bool operator==(const PositionRecord &, const PositionRecord &) = default;
 };

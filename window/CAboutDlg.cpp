@@ -2,13 +2,14 @@
 
 #include "Texts.h"
 
-platform::AboutBoxContent CAboutDlg::content()
+platform::AboutBoxContent CAboutDlg::content() const
 {
     return {
         u"Mimbly1.0",
         std::u16string(uiText(UiText::AboutNameLine)),
         std::u16string(uiText(UiText::AboutCreditLine)),
-        std::u16string(uiText(UiText::AboutUsage)),
+        m_pictureFolder.empty() ? std::u16string(uiText(UiText::AboutUsage))
+                                : formatText(uiText(UiText::AboutUsageInFolder), {m_pictureFolder}),
         std::u16string(uiText(UiText::AboutButton)),
     };
 }

@@ -6,11 +6,23 @@ namespace platform {
 class PetWindow;
 }
 
+#include <string>
+#include <utility>
+
 // The About box: name and version, a credit line and how to use the mascot.
 class CAboutDlg {
 public:
-    static platform::AboutBoxContent content();
+    // `pictureFolder`: the folder the program plays when it is not the current one of a
+    // terminal (its mascot folder), which the box then names; empty otherwise.
+    explicit CAboutDlg(std::u16string pictureFolder = {})
+        : m_pictureFolder(std::move(pictureFolder))
+    {}
+
+    platform::AboutBoxContent content() const;
 
     // Runs the box modally over the pet window; returns kIdOk or kIdCancel.
     int DoModal(platform::PetWindow &owner);
+
+private:
+    std::u16string m_pictureFolder;
 };

@@ -43,8 +43,9 @@ int trayMessage(platform::TrayClick click)
 
 } // namespace
 
-CTumboDlg::CTumboDlg()
+CTumboDlg::CTumboDlg(std::u16string pictureFolder)
     : m_hIcon(platform::applicationIcon())
+    , m_strPictureFolder(std::move(pictureFolder))
 {}
 
 CTumboDlg::~CTumboDlg()
@@ -171,7 +172,11 @@ void CTumboDlg::writePositionRecord()
     const platform::Rect rect = m_window->windowRect();
     m_nPosX = rect.left;
     m_nPosY = rect.top;
-    PositionRecord{m_nPosX, m_nPosY, m_nCurPicture}.write(kPositionFileName);
+    const auto written = PositionRecord{m_nPosX, m_nPosY, m_nCurPicture}.write(kPositionFileName);
+    // Said once a run: the record is written at a switch, a checkpoint and the end.
+    if (written == PositionRecord::WriteResult::NotOurs &&
+        !std::exchange(m_bToldRecordNotOurs, true))
+        std::fputs(toUtf8(uiText(UiText::RecordNotOursLine)).c_str(), stderr);
 }
 
 bool CTumboDlg::startSlot(int slot)
@@ -381,7 +386,7 @@ void CTumboDlg::OnContactAuthor()
 
 void CTumboDlg::OnHelpAbout()
 {
-    CAboutDlg about;
+    CAboutDlg about(m_strPictureFolder);
     about.DoModal(*m_window);
 }
 

@@ -49,7 +49,9 @@ inline constexpr int kBlankHeight = 300;
 // owns the picture catalogue and the saved position, and plays pictures through the worker.
 class CTumboDlg final : public platform::PetWindowEvents, public AnimationWindow {
 public:
-    CTumboDlg();
+    // `pictureFolder`: the folder the program plays when it is its mascot folder, which the
+    // About box names; empty for the current folder of a terminal's run.
+    explicit CTumboDlg(std::u16string pictureFolder = {});
     ~CTumboDlg() override;
     CTumboDlg(const CTumboDlg &) = delete;
     CTumboDlg &operator=(const CTumboDlg &) = delete;
@@ -161,4 +163,7 @@ private:
     bool m_bPlayed = false;
     // The catalogue holds at least one picture.
     bool m_bHasPictures = false;
+    std::u16string m_strPictureFolder;
+    // The user has been told that "config.ini" is not ours to write.
+    bool m_bToldRecordNotOurs = false;
 };

@@ -36,8 +36,27 @@ constexpr std::array<Entry, kUiTextCount> kTable = {{
      u"Right-click: menu\n"
      u"Tray click: show/hide\n"
      u"Tray right-click: menu"},
+    {UiText::AboutUsageInFolder,
+     u"把gif图片放到以下文件夹即可显示：\n"
+     u"%1\n"
+     u"左键单击：拖动\n"
+     u"左键双击：切换图片\n"
+     u"右键单击：弹出菜单\n"
+     u"左键单击托盘图标：显示/隐藏\n"
+     u"右键单击托盘图标：弹出菜单",
+     u"Drop GIFs in this folder:\n"
+     u"%1\n"
+     u"Left button: drag\n"
+     u"Double-click: next picture\n"
+     u"Right-click: menu\n"
+     u"Tray click: show/hide\n"
+     u"Tray right-click: menu"},
     {UiText::AboutButton, u"确定", u"OK"},
     {UiText::CannotOpenLine, u"tumbo: 无法打开“%1”：%2\n", u"tumbo: cannot open '%1': %2\n"},
+    {UiText::RecordNotOursLine,
+     u"tumbo: “config.ini”不是本程序的位置记录，未改动它，位置和图片不会保存\n",
+     u"tumbo: 'config.ini' is not this program's position record and is left as it is; the "
+     u"position and picture are not kept\n"},
 }};
 
 // The placeholders %1 ... %9 that `text` holds, one bit each.

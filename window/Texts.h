@@ -18,9 +18,13 @@ enum class UiText {
     AboutNameLine,
     AboutCreditLine,
     AboutUsage,
+    // The same where the program plays its mascot folder: %1 is that folder.
+    AboutUsageInFolder,
     AboutButton,
     // The line on stderr when no picture can be opened: %1 is the picture's name, %2 the reason.
     CannotOpenLine,
+    // The line on stderr when "config.ini" is a file of somebody else's, which is left as it is.
+    RecordNotOursLine,
     // Not a text: how many there are. New texts go above it, so the table below them grows.
     Count,
 };

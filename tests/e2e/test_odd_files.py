@@ -114,6 +114,19 @@ class OddFiles(TumboCase):
         with open(os.path.join(self.dir, "config.ini"), "rb") as data:
             self.assertEqual(data.read(), before)
 
+    def test_a_users_own_config_ini_is_left_as_it_is_and_a_line_says_so(self):
+        # Started from a terminal in a folder where the user keeps an INI file of that name.
+        text = b"[General]\r\ntheme=dark\r\nfont=Sans 10\r\n"
+        with open(os.path.join(self.dir, "config.ini"), "wb") as out:
+            out.write(text)
+        self.gif("a.gif")
+        self.start()
+        self.pet()
+        self.assertEqual(self.terminate(), 0)
+        with open(os.path.join(self.dir, "config.ini"), "rb") as data:
+            self.assertEqual(data.read(), text)
+        self.assertIn("不是本程序的位置记录", self.tumbo.stderr.read().decode())
+
 
 class NoDesktop(unittest.TestCase):
     def run_without(self, display):

@@ -317,7 +317,7 @@ TEST_F(PetWindowTest, BothMenusShowTheirItemsIdsSeparatorAndCheckMark)
 TEST_F(PetWindowTest, WithoutPicturesTheExitPathsSaveTheBlankBoxWhereverItWasMoved)
 {
     const PositionRecord saved{333, 444, 1};
-    ASSERT_TRUE(saved.write(kPositionFileName));
+    ASSERT_EQ(saved.write(kPositionFileName), PositionRecord::WriteResult::Written);
     CTumboDlg dlg;
     dlg.Create();
     EXPECT_TRUE(dlg.OnInitDialog());
@@ -334,7 +334,7 @@ TEST_F(PetWindowTest, WithoutPicturesTheExitPathsSaveTheBlankBoxWhereverItWasMov
     // is, with picture 0, and the record of an earlier folder's content gives way to it.
     for (void (CTumboDlg::*exitPath)() :
          {&CTumboDlg::OnSessionCheckpoint, &CTumboDlg::OnDisplayLost, &CTumboDlg::OnDestroy}) {
-        ASSERT_TRUE(saved.write(kPositionFileName));
+        ASSERT_EQ(saved.write(kPositionFileName), PositionRecord::WriteResult::Written);
         dlg.window().moveWindow(123, 45, kBlankWidth, kBlankHeight);
         (dlg.*exitPath)();
         EXPECT_EQ(PositionRecord::read(kPositionFileName), (PositionRecord{123, 45, 0}));
@@ -354,7 +354,8 @@ TEST_F(PetWindowTest, DoubleClickAdvancesSavesAndRestarts)
             std::filesystem::remove(entry.path());
         for (int i = 0; i < c.pictures; ++i)
             writeGif("p" + std::to_string(100 + i) + ".gif");
-        ASSERT_TRUE((PositionRecord{10, 20, c.savedSlot}.write(kPositionFileName)));
+        ASSERT_EQ((PositionRecord{10, 20, c.savedSlot}.write(kPositionFileName)),
+                  PositionRecord::WriteResult::Written);
 
         CTumboDlg dlg;
         dlg.Create();
@@ -415,7 +416,8 @@ TEST_F(PetWindowTest, ACheckpointOrALostDisplaySavesThePlayingPicture)
     for (const Case c : {Case{"checkpoint", &CTumboDlg::OnSessionCheckpoint, true},
                          Case{"display lost", &CTumboDlg::OnDisplayLost, false}}) {
         SCOPED_TRACE(c.name);
-        ASSERT_TRUE((PositionRecord{10, 20, 1}.write(kPositionFileName)));
+        ASSERT_EQ((PositionRecord{10, 20, 1}.write(kPositionFileName)),
+                  PositionRecord::WriteResult::Written);
         CTumboDlg dlg;
         dlg.Create();
         ASSERT_TRUE(dlg.OnInitDialog());

@@ -13,7 +13,7 @@ GifNameTable tableWithFilledSlots(int filled)
 {
     GifNameTable names{};
     for (int i = 0; i < filled; ++i)
-        names[static_cast<std::size_t>(i)][0] = u'a';
+        names[static_cast<std::size_t>(i)] = u"a.gif";
     return names;
 }
 
@@ -28,9 +28,8 @@ std::vector<std::u16string> filledNames(const GifNameTable &names)
 bool allSlotsEmpty(const GifNameTable &names)
 {
     for (const auto &slot : names)
-        for (const char16_t unit : slot)
-            if (unit != u'\0')
-                return false;
+        if (!slot.empty())
+            return false;
     return true;
 }
 
@@ -67,7 +66,7 @@ TEST(GifCatalogueRules, IndicesOutsideTheTableNameEmptySlots)
     EXPECT_TRUE(slotName(names, 24).empty());
 }
 
-TEST(LoadGifList, WithoutAListableNameItFailsAndLeavesEveryByteZero)
+TEST(LoadGifList, WithoutAListableNameItFailsAndLeavesEverySlotEmpty)
 {
     struct Case {
         const char *what;
@@ -78,7 +77,6 @@ TEST(LoadGifList, WithoutAListableNameItFailsAndLeavesEveryByteZero)
     const Case cases[] = {
         {"no GIF name", {"notes.txt", "picture.gifx"}, "", 24},
         {"missing directory", {}, "missing", 3},
-        {"only names too long for a slot", {std::string(40, 'x') + ".gif"}, "", 24},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -107,42 +105,40 @@ TEST(LoadGifList, ListsEveryMatchingEntryInUpperCasedOrder)
 }
 
 #ifdef _WIN32
-// Every Windows name is UTF-16 already, so only its length decides.
-TEST(LoadGifList, PassesOverNamesThatDoNotFitAndKeepsTheRestAsTheyAre)
+// Every Windows name is UTF-16 already, and every length gets its slot.
+TEST(LoadGifList, NamesOfAnyLengthGetTheirSlotsInListingOrder)
 {
     TempDir dir;
-    const std::u16string fits = std::u16string(27, u'f') + u".gif";                // 31 code units
-    const std::u16string tooLong = std::u16string(28, u'l') + u".gif";             // 32 code units
-    const std::u16string emojiFits = std::u16string(25, u'e') + u"\U0001F600.gif"; // 31
-    const std::u16string emojiTooLong = std::u16string(26, u'e') + u"\U0001F600.gif";
+    const std::u16string download = u"My dancing cat animation (1).gif"; // 32 code units
+    const std::u16string longest = std::u16string(251, u'l') + u".gif";  // the system's limit
+    const std::u16string emoji = std::u16string(26, u'e') + u"\U0001F600.gif";
     const std::u16string accented = u"\u00e9t\u00e9.gif"; // "été"
-    for (const auto &name : {fits, tooLong, emojiFits, emojiTooLong, accented})
+    for (const auto &name : {download, longest, emoji, accented})
         dir.writeFile(std::filesystem::path(std::wstring(name.begin(), name.end())));
 
     GifNameTable names{};
     ASSERT_TRUE(LoadGifList(names, dir.path()));
-    // 'E' < 'F' < 'É' once upper-cased.
-    const std::vector<std::u16string> expected = {emojiFits, fits, accented};
+    // 'E' < 'L' < 'M' < 'É' once upper-cased.
+    const std::vector<std::u16string> expected = {emoji, longest, download, accented};
     EXPECT_EQ(filledNames(names), expected);
 }
 #else
-TEST(LoadGifList, PassesOverNamesThatDoNotFitOrCannotBeDecoded)
+TEST(LoadGifList, NamesOfAnyLengthGetTheirSlotsAndUndecodableOnesArePassedOver)
 {
     TempDir dir;
-    const std::string fits(27, 'f');         // 27 + ".gif" = 31 code units
-    const std::string tooLong(28, 'l');      // 32 code units
-    const std::string emojiTooLong(26, 'e'); // 26 + 2 (one surrogate pair) + 4 = 32 units
-    dir.writeFile(fits + ".gif");
-    dir.writeFile(tooLong + ".gif");
-    dir.writeFile(emojiTooLong + "\xF0\x9F\x98\x80.gif");
+    const std::string download = "My dancing cat animation (1).gif"; // 32 code units
+    const std::string longest = std::string(251, 'l') + ".gif";      // 255 bytes, the limit
+    dir.writeFile(download);
+    dir.writeFile(longest);
+    dir.writeFile(std::string(26, 'e') + "\xF0\x9F\x98\x80.gif");
     dir.writeFile("\xFF\xFE.gif");
-    dir.writeFile("m.gif");
     dir.writeFile("\xC3\xA9t\xC3\xA9.gif"); // "été"
 
     GifNameTable names{};
     ASSERT_TRUE(LoadGifList(names, dir.path()));
-    const std::vector<std::u16string> expected = {std::u16string(27, u'f') + u".gif", u"m.gif",
-                                                  u"\u00e9t\u00e9.gif"};
+    const std::vector<std::u16string> expected = {
+        std::u16string(26, u'e') + u"\U0001F600.gif", std::u16string(251, u'l') + u".gif",
+        u"My dancing cat animation (1).gif", u"\u00e9t\u00e9.gif"};
     EXPECT_EQ(filledNames(names), expected);
 }
 #endif

@@ -168,9 +168,9 @@ TEST(PositionRecordFile, AFolderThatTakesNoNewFileStillGetsItsRecordWrittenInPla
     const std::filesystem::path dir(folder);
     ASSERT_NE(PositionRecord::read(dir / "config.ini"), (PositionRecord{10, 282, 23}));
     const PositionRecord record{10, 282, 23};
-    EXPECT_TRUE(record.write(dir / "config.ini"));
+    EXPECT_EQ(record.write(dir / "config.ini"), PositionRecord::WriteResult::Written);
     EXPECT_EQ(PositionRecord::read(dir / "config.ini"), record);
-    EXPECT_FALSE(record.write(dir / "other.ini"));
+    EXPECT_EQ(record.write(dir / "other.ini"), PositionRecord::WriteResult::Failed);
     EXPECT_FALSE(std::filesystem::exists(dir / "other.ini"));
 }
 #else
@@ -202,7 +202,7 @@ TEST(PositionRecordFile, ALinkedRecordIsWrittenThroughItsLinkAndTheLinkStays)
         for (const auto &[name, target] : c.links)
             std::filesystem::create_symlink(target, dir / name);
         const PositionRecord record{10, 20, 3};
-        ASSERT_TRUE(record.write(dir / "config.ini"));
+        ASSERT_EQ(record.write(dir / "config.ini"), PositionRecord::WriteResult::Written);
         EXPECT_TRUE(std::filesystem::is_symlink(dir / "config.ini"));
         EXPECT_EQ(PositionRecord::read(dir / c.target), record);
         EXPECT_EQ(PositionRecord::read(dir / "config.ini"), record);
@@ -225,9 +225,11 @@ TEST(PositionRecordFile, AFolderThatTakesNoNewFileStillGetsItsRecordWrittenInPla
                         std::filesystem::perms::group_read | std::filesystem::perms::group_exec |
                         std::filesystem::perms::others_read | std::filesystem::perms::others_exec);
     const PositionRecord record{10, 282, 23};
-    EXPECT_TRUE(asUnprivilegedUser([&] { return record.write(dir / "config.ini"); }));
+    EXPECT_TRUE(asUnprivilegedUser(
+        [&] { return record.write(dir / "config.ini") == PositionRecord::WriteResult::Written; }));
     EXPECT_EQ(PositionRecord::read(dir / "config.ini"), record);
-    EXPECT_FALSE(asUnprivilegedUser([&] { return record.write(dir / "other.ini"); }));
+    EXPECT_FALSE(asUnprivilegedUser(
+        [&] { return record.write(dir / "other.ini") == PositionRecord::WriteResult::Written; }));
     EXPECT_FALSE(std::filesystem::exists(dir / "other.ini"));
     std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_all);
 }
@@ -236,9 +238,10 @@ TEST(PositionRecordFile, AFolderThatTakesNoNewFileStillGetsItsRecordWrittenInPla
 TEST(PositionRecordFile, WriteReplacesTheFileWholeAndLeavesNothingElse)
 {
     TempDir dir;
-    dir.writeFile("config.ini", std::string(40, 'x'));
+    // A record cut short, as a full disk leaves one: the program's own, and replaced.
+    dir.writeFile("config.ini", std::string(5, 'x'));
     const PositionRecord record{10, 282, 23};
-    ASSERT_TRUE(record.write(dir / "config.ini"));
+    ASSERT_EQ(record.write(dir / "config.ini"), PositionRecord::WriteResult::Written);
     EXPECT_EQ(readAll(dir / "config.ini"), asString(record.toStoredBytes()));
     EXPECT_EQ(PositionRecord::read(dir / "config.ini"), record);
 
@@ -251,11 +254,61 @@ TEST(PositionRecordFile, FailedWriteKeepsTheOldStateAndLeavesNoTemporaryFile)
 {
     TempDir dir;
     std::filesystem::create_directories(dir / "config.ini" / "inside");
-    EXPECT_FALSE((PositionRecord{1, 2, 3}.write(dir / "config.ini")));
+    EXPECT_NE((PositionRecord{1, 2, 3}.write(dir / "config.ini")),
+              PositionRecord::WriteResult::Written);
     EXPECT_TRUE(std::filesystem::is_directory(dir / "config.ini" / "inside"));
 
-    EXPECT_FALSE((PositionRecord{1, 2, 3}.write(dir / "no-such-folder" / "config.ini")));
+    EXPECT_EQ((PositionRecord{1, 2, 3}.write(dir / "no-such-folder" / "config.ini")),
+              PositionRecord::WriteResult::Failed);
     const auto entries = std::distance(std::filesystem::directory_iterator(dir.path()),
                                        std::filesystem::directory_iterator());
     EXPECT_EQ(entries, 1);
+}
+
+TEST(PositionRecordFile, OnlyAMissingFileOrARecordPossiblyCutShortIsReplaced)
+{
+    struct Case {
+        const char *what;
+        std::string bytes;
+        PositionRecord::WriteResult result;
+    };
+    const std::string iniText = "[General]\nlanguage=en\nvolume=3\n";
+    const std::string record = asString(PositionRecord{1366, 100, 2}.toStoredBytes());
+    std::string twelvePairs;
+    for (int i = 0; i < 12; ++i)
+        twelvePairs += "\r\n";
+    const Case cases[] = {
+        {"a user's INI text", iniText, PositionRecord::WriteResult::NotOurs},
+        {"a 1 MB file", std::string(1u << 20, 'a'), PositionRecord::WriteResult::NotOurs},
+        {"25 bytes", std::string(25, 'a'), PositionRecord::WriteResult::NotOurs},
+        // A record of twelve line feeds, stored as twelve pairs: 24 bytes that read as 12.
+        {"24 bytes of twelve CR LF pairs", twelvePairs, PositionRecord::WriteResult::Written},
+        {"a 5-byte file", "abcde", PositionRecord::WriteResult::Written},
+        {"an empty file", "", PositionRecord::WriteResult::Written},
+        {"a real record", record, PositionRecord::WriteResult::Written},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.writeFile("config.ini", c.bytes);
+        EXPECT_EQ((PositionRecord{7, 8, 1}.write(dir / "config.ini")), c.result);
+        if (c.result == PositionRecord::WriteResult::NotOurs)
+            EXPECT_EQ(readAll(dir / "config.ini"), c.bytes);
+        else
+            EXPECT_EQ(PositionRecord::read(dir / "config.ini"), (PositionRecord{7, 8, 1}));
+    }
+}
+
+TEST(PositionRecordFile, ABlockOfTextThatReadsAsMoreThanTwelveBytesIsNotARecord)
+{
+    std::string crlf;
+    for (int i = 0; i < 12; ++i)
+        crlf += "\r\n";
+    const auto bytes = [](const std::string &text) {
+        return std::vector<std::uint8_t>(text.begin(), text.end());
+    };
+    EXPECT_TRUE(PositionRecord::mayBeRecord(bytes(crlf)));
+    EXPECT_FALSE(PositionRecord::mayBeRecord(bytes(crlf.substr(1) + "ab")));
+    EXPECT_FALSE(PositionRecord::mayBeRecord(bytes(std::string(13, 'a'))));
+    EXPECT_TRUE(PositionRecord::mayBeRecord(bytes(std::string(12, 'a'))));
 }

@@ -164,3 +164,39 @@ TEST(InspectTool, DumpWritesEachComposedFrameAndItsShape)
     EXPECT_EQ(mask1.frame.pixel(2, 0), 0xFFFFFFFFu);
     EXPECT_EQ(mask1.frame.pixel(0, 1), 0xFF000000u);
 }
+
+TEST(InspectTool, AnswersLikeACommandLineProgramAndMakesNothingNamedLikeAnOption)
+{
+    TempDir dir;
+    gifwriter::write(dir / "pet.gif", gifwriter::fromPictures(2, 1, {{K, O}}, {5}));
+    const std::string pet = (dir / "pet.gif").string();
+    struct Case {
+        std::string arguments;
+        int exitCode;
+        const char *out; // what standard output starts with
+        const char *err; // what standard error holds
+    };
+    const Case cases[] = {
+        {"--help", 0, "Usage: tumbo-inspect FILE", ""},
+        {"-h", 0, "Usage: tumbo-inspect FILE", ""},
+        {"--version", 0, "tumbo-inspect 1.", ""},
+        {"", 2, "", "tumbo-inspect: missing FILE"},
+        {"--frobnicate " + pet, 2, "", "unknown option '--frobnicate'"},
+        {pet + " extra.gif", 2, "", "unexpected argument 'extra.gif'"},
+        {pet + " --dump --help", 2, "", "option '--dump' needs a value"},
+        {pet + " --dump", 2, "", "option '--dump' needs a value"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments);
+        const ToolRun run = runInspect(dir, c.arguments);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_EQ(run.out.rfind(c.out, 0), 0u) << run.out;
+        EXPECT_NE(run.err.find(c.err), std::string::npos) << run.err;
+        if (c.exitCode == 2) {
+            EXPECT_NE(run.err.find("Usage: tumbo-inspect"), std::string::npos) << run.err;
+        }
+    }
+    // Only the picture and the tool's own stderr capture are in the folder.
+    EXPECT_FALSE(std::filesystem::exists(dir / "--help"));
+    EXPECT_FALSE(std::filesystem::exists("--help"));
+}

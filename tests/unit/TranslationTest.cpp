@@ -93,7 +93,7 @@ TEST(UiTexts, TheChosenLanguageGivesTheAboutBoxAndMenuTexts)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.language == UiLanguage::English ? "English" : "Chinese");
         const ChosenLanguage chosen(c.language);
-        const platform::AboutBoxContent about = CAboutDlg::content();
+        const platform::AboutBoxContent about = CAboutDlg().content();
         EXPECT_EQ(about.caption, u"Mimbly1.0");
         EXPECT_EQ(about.nameLine, c.nameLine);
         EXPECT_EQ(about.creditLine, c.creditLine);
@@ -102,6 +102,11 @@ TEST(UiTexts, TheChosenLanguageGivesTheAboutBoxAndMenuTexts)
         EXPECT_EQ(about.buttonLabel, c.button);
         EXPECT_EQ(uiText(UiText::MenuExit), c.exit);
         EXPECT_EQ(uiText(UiText::TrayTip), c.trayTip);
+        // Where the program plays its own folder, the box names it on a line of its own.
+        const std::u16string inFolder =
+            CAboutDlg(u"/home/u/.local/share/tumbo").content().usageText;
+        EXPECT_NE(inFolder.find(u"\n/home/u/.local/share/tumbo\n"), std::u16string::npos);
+        EXPECT_EQ(std::count(inFolder.begin(), inFolder.end(), u'\n'), 6);
     }
 }
 

@@ -4,6 +4,7 @@
 //
 //   tumbo-make-art RES_DIR    writes RES_DIR/icons/tumbo-N.png and RES_DIR/sample/mimbly.gif
 
+#include "cli/CommandLine.h"
 #include "gifwriter/GifWriter.h"
 
 #include <QGuiApplication>
@@ -15,9 +16,15 @@
 #include <cstdio>
 #include <filesystem>
 #include <numbers>
+#include <optional>
 #include <vector>
 
 namespace {
+
+constexpr const char *kUsage = "Usage: tumbo-make-art RES_DIR\n"
+                               "Draws the program's icon set into RES_DIR/icons and its sample\n"
+                               "mascot into RES_DIR/sample/mimbly.gif.\n"
+                               "  -h, --help  this text      --version  the version\n";
 
 const QColor kFur(0xE8, 0xB8, 0x78);
 const QColor kEar(0xA8, 0x6A, 0x3A);
@@ -157,13 +164,13 @@ std::vector<std::uint32_t> pixelsOf(const QImage &image)
 
 int main(int argc, char **argv)
 {
-    if (argc != 2) {
-        std::fputs("usage: tumbo-make-art RES_DIR\n", stderr);
-        return 2;
-    }
+    const cli::CommandLine line = cli::parse(cli::arguments(argc, argv), {}, {"RES_DIR"});
+    if (const std::optional<int> status =
+            cli::answer(line, "tumbo-make-art", kUsage, TUMBO_VERSION))
+        return *status;
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    const std::filesystem::path res = argv[1];
+    const std::filesystem::path res = cli::pathOf(line.operands[0]);
     std::filesystem::create_directories(res / "icons");
     std::filesystem::create_directories(res / "sample");
 

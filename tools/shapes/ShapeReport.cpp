@@ -2,6 +2,7 @@
 
 #include "animation/FrameMask.h"
 #include "animation/FrameSet.h"
+#include "cli/CommandLine.h"
 #include "image/Image.h"
 #include "png/PngFile.h"
 
@@ -10,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,8 @@ namespace {
 constexpr const char *kUsage = "Usage: tumbo-inspect FILE [--dump DIR]\n"
                                "Prints the size, frames, key colour and delays of a picture and\n"
                                "how many pixels each frame's window shape cuts out; --dump writes\n"
-                               "each composed frame and its shape as PNG files into DIR.\n";
+                               "each composed frame and its shape as PNG files into DIR.\n"
+                               "  -h, --help  this text      --version  the version\n";
 
 std::filesystem::path dumpName(const std::filesystem::path &dir, const char *kind,
                                std::uint32_t frame)
@@ -88,15 +91,15 @@ bool dumpFrames(FrameSet &frames, const std::vector<FrameMask> &masks,
 
 int main(int argc, char **argv)
 {
-    const bool dump = argc == 4 && std::strcmp(argv[2], "--dump") == 0;
-    if (argc != 2 && !dump) {
-        std::fputs(kUsage, stderr);
-        return 2;
-    }
-    const std::filesystem::path file = argv[1];
-    auto opened = image::Image::open(file);
+    const cli::CommandLine line =
+        cli::parse(cli::arguments(argc, argv), {{"--dump", true}}, {"FILE"});
+    if (const std::optional<int> status = cli::answer(line, "tumbo-inspect", kUsage, TUMBO_VERSION))
+        return *status;
+    const std::string &name = line.operands[0];
+    const std::optional<std::string> dump = line.option("--dump");
+    auto opened = image::Image::open(cli::pathOf(name));
     if (!opened.image) {
-        std::fprintf(stderr, "tumbo-inspect: cannot open '%s': %s\n", file.string().c_str(),
+        std::fprintf(stderr, "tumbo-inspect: cannot open '%s': %s\n", name.c_str(),
                      image::describe(opened.status));
         return 1;
     }
@@ -117,7 +120,7 @@ int main(int argc, char **argv)
         std::printf("frame %" PRIu32 " delay %d cut %" PRId64 " rects %d\n", k, frames.delayMs(k),
                     pixels - masks[k].area(), masks[k].rectCount());
     }
-    if (dump && !dumpFrames(frames, masks, argv[3]))
+    if (dump && !dumpFrames(frames, masks, cli::pathOf(*dump)))
         return 1;
     return 0;
 }
