@@ -3,8 +3,11 @@
 #include <cstdio>
 
 #ifdef _WIN32
-#include <shellapi.h>
+// clang-format off
+// shellapi.h needs the declarations of windows.h before it.
 #include <windows.h>
+#include <shellapi.h>
+// clang-format on
 #endif
 
 namespace cli {
