@@ -7,8 +7,10 @@
 class CTumboApp {
 public:
     // `pictureFolder`: the mascot folder the program plays, when it plays one.
-    explicit CTumboApp(std::u16string pictureFolder = {})
+    // `failuresOnDesktop`: a failure that ends the program is shown on the desktop too.
+    explicit CTumboApp(std::u16string pictureFolder = {}, bool failuresOnDesktop = false)
         : m_pictureFolder(std::move(pictureFolder))
+        , m_failuresOnDesktop(failuresOnDesktop)
     {}
 
     // Runs the pet window until it closes; always false, as nothing else runs afterwards.
@@ -18,5 +20,6 @@ public:
 
 private:
     std::u16string m_pictureFolder;
+    bool m_failuresOnDesktop = false;
     int m_nExitStatus = 0;
 };

@@ -9,12 +9,6 @@
 namespace mascot_folder {
 namespace {
 
-std::string utf8(const std::filesystem::path &path)
-{
-    const std::u8string text = path.u8string();
-    return {text.begin(), text.end()};
-}
-
 // A name the catalogue lists that is a file, or a link to one: a folder or a FIFO under a GIF's
 // name would leave nothing to play.
 bool holdsGifFile(const std::filesystem::path &folder)
@@ -28,19 +22,19 @@ bool holdsGifFile(const std::filesystem::path &folder)
 
 } // namespace
 
-std::optional<std::string> enter(const std::filesystem::path &folder, const SampleCopy &copySample)
+std::optional<Failure> enter(const std::filesystem::path &folder, const SampleCopy &copySample)
 {
     if (folder.empty())
-        return "the system names no folder for the user's data";
+        return Failure{Failure::Kind::NoFolder, {}};
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error || !std::filesystem::is_directory(folder, error))
-        return "cannot create " + utf8(folder);
+        return Failure{Failure::Kind::CannotCreate, folder};
     if (!holdsGifFile(folder) && !copySample(folder))
-        return "cannot copy the sample into " + utf8(folder);
+        return Failure{Failure::Kind::CannotCopySample, folder};
     std::filesystem::current_path(folder, error);
     if (error)
-        return "cannot enter " + utf8(folder);
+        return Failure{Failure::Kind::CannotEnter, folder};
     return std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #include "CTumboApp.h"
 #include "MascotFolder.h"
 #include "platform/Application.h"
+#include "platform/FailureMessage.h"
 #include "platform/Folder.h"
 #include "platform/Translation.h"
 #include "window/CTumboDlg.h"
@@ -11,77 +12,112 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <string>
+#include <string_view>
 
 namespace {
 
 constexpr int kExitBadArgument = 2;
 constexpr int kExitNoPicture = 1;
+// No X display to show the mascot on, or one that refuses the connection.
+constexpr int kExitNoDisplay = 3;
 
-void printUsage(std::FILE *to)
+void print(std::FILE *to, std::u16string_view text)
 {
-    std::fprintf(
-        to,
-        "Usage: tumbo [--mascot-folder] [--help | --version]\n"
-        "A desktop mascot. Plays the GIF pictures of the current directory in a shaped window\n"
-        "that stays on top: drag it with the left button, double-click for the next picture,\n"
-        "right-click for the menu. Position and picture are kept in ./config.ini.\n"
-        "\n"
-        "  --mascot-folder  play in %.*s instead; it is made,\n"
-        "                   with the bundled sample, when it holds no GIF (as on the first "
-        "start)\n",
-        static_cast<int>(platform::mascotFolderForHelp().size()),
-        platform::mascotFolderForHelp().data());
+    std::fputs(toUtf8(text).c_str(), to);
 }
 
-// The desktop entry and scripts/run start the program this way, so both find the same folder.
-bool enterMascotFolder()
+std::u16string usage()
 {
-    const std::filesystem::path folder = platform::mascotFolderPath();
-    const auto failure = mascot_folder::enter(folder, platform::copyBundledSample);
-    if (failure)
-        std::fprintf(stderr, "tumbo: mascot folder: %s\n", failure->c_str());
-    return !failure;
+    const std::string_view folder = platform::mascotFolderForHelp();
+    return formatText(uiText(UiText::Usage), {fromUtf8(folder)});
 }
 
-// How the About box names a folder: its UTF-8 form, whatever the system's own.
+// How a text names a folder: its UTF-8 form, whatever the system's own.
 std::u16string folderName(const std::filesystem::path &folder)
 {
     const std::u8string text = folder.u8string();
     return fromUtf8(std::string_view(reinterpret_cast<const char *>(text.data()), text.size()));
 }
 
-// No X display to show the mascot on, or one that refuses the connection.
-constexpr int kExitNoDisplay = 3;
+std::u16string displayLine(const platform::DisplayProblem &problem)
+{
+    using Kind = platform::DisplayProblem::Kind;
+    const std::u16string display = fromUtf8(problem.display);
+    switch (problem.kind) {
+    case Kind::NotSet:
+        return std::u16string(uiText(UiText::NoDisplaySetLine));
+    case Kind::Refused:
+        return formatText(uiText(UiText::DisplayRefusedLine), {display});
+    case Kind::NoScreen:
+        return formatText(uiText(UiText::DisplayNoScreenLine), {display});
+    case Kind::FewColours:
+        return formatText(uiText(UiText::DisplayFewColoursLine),
+                          {display, fromUtf8(std::to_string(problem.depth))});
+    case Kind::NoTrueColour:
+        break;
+    }
+    return formatText(uiText(UiText::DisplayNoTrueColourLine), {display});
+}
+
+std::u16string mascotFolderLine(const mascot_folder::Failure &failure)
+{
+    using Kind = mascot_folder::Failure::Kind;
+    const std::u16string folder = folderName(failure.folder);
+    switch (failure.kind) {
+    case Kind::NoFolder:
+        return std::u16string(uiText(UiText::MascotFolderNoneLine));
+    case Kind::CannotCreate:
+        return formatText(uiText(UiText::MascotFolderCreateLine), {folder});
+    case Kind::CannotCopySample:
+        return formatText(uiText(UiText::MascotFolderSampleLine), {folder});
+    case Kind::CannotEnter:
+        break;
+    }
+    return formatText(uiText(UiText::MascotFolderEnterLine), {folder});
+}
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    // Every line the program writes, the help among them, is in the user's language.
+    setUiLanguage(platform::userReadsEnglish() ? UiLanguage::English : UiLanguage::Chinese);
     bool inMascotFolder = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
             std::fputs("tumbo 1.0.0.1\n", stdout);
             return 0;
         }
-        if (std::strcmp(argv[i], "--help") == 0) {
-            printUsage(stdout);
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            print(stdout, usage());
             return 0;
         }
         if (std::strcmp(argv[i], "--mascot-folder") != 0) {
-            printUsage(stderr);
+            print(stderr, formatText(uiText(UiText::UnknownArgumentLine), {fromUtf8(argv[i])}));
+            print(stderr, usage());
             return kExitBadArgument;
         }
         inMascotFolder = true;
     }
+    // Started from a menu, or on Windows without a console, nobody reads stderr: a failure
+    // that ends the program is shown on the desktop too.
+    const bool failuresOnDesktop = inMascotFolder || !platform::hasErrorOutput();
 
     if (const auto problem = platform::Application::displayProblem()) {
-        std::fprintf(stderr, "tumbo: %s\n", problem->c_str());
+        print(stderr, displayLine(*problem));
         return kExitNoDisplay;
     }
     platform::Application application(argc, argv);
-    setUiLanguage(platform::userReadsEnglish() ? UiLanguage::English : UiLanguage::Chinese);
-    if (inMascotFolder && !enterMascotFolder())
-        return kExitNoPicture;
+    if (inMascotFolder) {
+        if (const auto failure =
+                mascot_folder::enter(platform::mascotFolderPath(), platform::copyBundledSample)) {
+            const std::u16string line = mascotFolderLine(*failure);
+            print(stderr, line);
+            platform::showFailure(uiText(UiText::FailureTitle), line);
+            return kExitNoPicture;
+        }
+    }
     // The toolkit ends the process with status 1 when its X server goes away, as when the
     // session ends; for the mascot that is an ordinary end: the record is saved, the status is 0,
     // and no later exit handler gets to talk to the vanished display.
@@ -90,7 +126,8 @@ int main(int argc, char **argv)
         std::fflush(nullptr);
         std::_Exit(0);
     });
-    CTumboApp app(inMascotFolder ? folderName(platform::mascotFolderPath()) : std::u16string());
+    CTumboApp app(inMascotFolder ? folderName(platform::mascotFolderPath()) : std::u16string(),
+                  failuresOnDesktop);
     application.onTermination([] { platform::Application::quitEventLoop(); });
     application.onSessionCheckpoint([] { CTumboDlg::checkpointRun(); });
     // The window system may refuse the program its windows (a session without a desktop): one

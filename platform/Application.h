@@ -7,6 +7,20 @@
 
 namespace platform {
 
+// Why the program cannot show itself on the display it was given.
+struct DisplayProblem {
+    enum class Kind {
+        NotSet,       // no DISPLAY
+        Refused,      // the display refused the connection
+        NoScreen,     // the display has no screen of the number asked for
+        FewColours,   // its screen shows fewer than 15 bits of colour (`depth`)
+        NoTrueColour, // its screen has no true-colour visual
+    };
+    Kind kind;
+    std::string display;
+    int depth = 0;
+};
+
 // The toolkit for the whole process: one per program, created first in main.
 class Application {
 public:
@@ -18,10 +32,10 @@ public:
     Application(const Application &) = delete;
     Application &operator=(const Application &) = delete;
 
-    // Why the toolkit could not reach its X display (no DISPLAY, or a display that refuses the
-    // connection), as one line for stderr; none when it can, or when another platform was chosen.
-    // Asked before an Application exists, since the toolkit aborts the process on that failure.
-    static std::optional<std::string> displayProblem();
+    // Why the toolkit could not reach its X display or draw on it; none when it can, or when
+    // another platform was chosen. Asked before an Application exists, since the toolkit aborts
+    // the process on that failure.
+    static std::optional<DisplayProblem> displayProblem();
 
     // Calls `handler` from the event loop on SIGTERM, SIGINT or SIGHUP, so the program ends
     // through its ordinary exit path. The session's end reaches the program as a close of its

@@ -8,6 +8,7 @@
 #include "image/Image.h"
 #include "platform/Application.h"
 #include "platform/Desktop.h"
+#include "platform/FailureMessage.h"
 #include "platform/PopupMenu.h"
 #include "platform/ScreenWatcher.h"
 #include "platform/UiCallChannel.h"
@@ -43,9 +44,10 @@ int trayMessage(platform::TrayClick click)
 
 } // namespace
 
-CTumboDlg::CTumboDlg(std::u16string pictureFolder)
+CTumboDlg::CTumboDlg(std::u16string pictureFolder, bool failuresOnDesktop)
     : m_hIcon(platform::applicationIcon())
     , m_strPictureFolder(std::move(pictureFolder))
+    , m_bFailuresOnDesktop(failuresOnDesktop)
 {}
 
 CTumboDlg::~CTumboDlg()
@@ -449,10 +451,18 @@ void CTumboDlg::animationFailed(const std::u16string &name, image::ImageStatus s
 {
     StopAnimation();
     m_failedSlots.set(static_cast<std::size_t>(m_nCurPicture));
+    m_failedStatus[static_cast<std::size_t>(m_nCurPicture)] = status;
     if (static_cast<int>(m_failedSlots.count()) >= filledSlotCount()) {
-        const std::u16string line =
-            formatText(uiText(UiText::CannotOpenLine), {name, fromUtf8(image::describe(status))});
-        std::fputs(toUtf8(line).c_str(), stderr);
+        // Every picture of the folder is named, each with its reason, in the catalogue's order.
+        std::u16string lines;
+        for (int slot = 0; slot < filledSlotCount(); ++slot)
+            lines += formatText(
+                uiText(UiText::CannotOpenLine),
+                {slot == m_nCurPicture ? std::u16string_view(name) : slotName(m_szGifNames, slot),
+                 reasonText(m_failedStatus[static_cast<std::size_t>(slot)])});
+        std::fputs(toUtf8(lines).c_str(), stderr);
+        if (m_bFailuresOnDesktop)
+            platform::showFailure(uiText(UiText::FailureTitle), lines);
         m_nExitStatus = 1;
         EndDialog(IDCANCEL);
         return;

@@ -6,6 +6,7 @@
 #include "platform/PetWindow.h"
 #include "platform/TrayIcon.h"
 
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <memory>
@@ -50,8 +51,10 @@ inline constexpr int kBlankHeight = 300;
 class CTumboDlg final : public platform::PetWindowEvents, public AnimationWindow {
 public:
     // `pictureFolder`: the folder the program plays when it is its mascot folder, which the
-    // About box names; empty for the current folder of a terminal's run.
-    explicit CTumboDlg(std::u16string pictureFolder = {});
+    // About box names; empty for the current folder of a terminal's run. `failuresOnDesktop`:
+    // a failure that ends the program is shown on the desktop too, for a user who started it
+    // from a menu and sees no terminal.
+    explicit CTumboDlg(std::u16string pictureFolder = {}, bool failuresOnDesktop = false);
     ~CTumboDlg() override;
     CTumboDlg(const CTumboDlg &) = delete;
     CTumboDlg &operator=(const CTumboDlg &) = delete;
@@ -159,11 +162,14 @@ private:
     // Slots that failed to open since a frame was last shown; when every filled slot has, none
     // can play and the program ends.
     std::bitset<kGifSlotCount> m_failedSlots;
+    // Why each of those slots failed.
+    std::array<image::ImageStatus, kGifSlotCount> m_failedStatus{};
     // A frame of some picture has been shown in this run.
     bool m_bPlayed = false;
     // The catalogue holds at least one picture.
     bool m_bHasPictures = false;
     std::u16string m_strPictureFolder;
+    bool m_bFailuresOnDesktop = false;
     // The user has been told that "config.ini" is not ours to write.
     bool m_bToldRecordNotOurs = false;
 };

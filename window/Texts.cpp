@@ -57,6 +57,54 @@ constexpr std::array<Entry, kUiTextCount> kTable = {{
      u"tumbo: “config.ini”不是本程序的位置记录，未改动它，位置和图片不会保存\n",
      u"tumbo: 'config.ini' is not this program's position record and is left as it is; the "
      u"position and picture are not kept\n"},
+    {UiText::ReasonDamaged, u"图片已损坏", u"damaged picture"},
+    {UiText::ReasonInvalidRequest, u"无效的请求", u"invalid request"},
+    {UiText::ReasonOutOfMemory, u"图片太大，内存不够", u"too large for memory"},
+    {UiText::ReasonStopped, u"已停止", u"stopped"},
+    {UiText::ReasonNoSuchFile, u"没有这个文件", u"no such file"},
+    {UiText::ReasonFileTooLarge, u"文件太大", u"file too large"},
+    {UiText::ReasonCannotRead, u"无法读取", u"cannot be read"},
+    {UiText::ReasonNotAPicture, u"不是图片", u"not a picture"},
+    {UiText::ReasonNoProperty, u"没有这项属性", u"no such property"},
+    {UiText::ReasonUnknown, u"未知错误", u"unknown error"},
+    {UiText::Usage,
+     u"用法：tumbo [--mascot-folder] [--help | --version]\n"
+     u"桌面宠物。在一个总在最前、形状随图片而变的窗口中播放当前目录里的 GIF 图片：\n"
+     u"左键拖动，双击换下一张图片，右键打开菜单。位置和图片记在 ./config.ini 中。\n"
+     u"\n"
+     u"  --mascot-folder  改为在 %1 中播放；\n"
+     u"                   文件夹里没有 GIF 时（例如第一次启动）会建好它并放入自带的图片\n",
+     u"Usage: tumbo [--mascot-folder] [--help | --version]\n"
+     u"A desktop mascot. Plays the GIF pictures of the current directory in a shaped window\n"
+     u"that stays on top: drag it with the left button, double-click for the next picture,\n"
+     u"right-click for the menu. Position and picture are kept in ./config.ini.\n"
+     u"\n"
+     u"  --mascot-folder  play in %1 instead; it is made,\n"
+     u"                   with the bundled sample, when it holds no GIF (as on the first start)\n"},
+    {UiText::UnknownArgumentLine, u"tumbo: 未知的参数“%1”\n", u"tumbo: unknown argument '%1'\n"},
+    {UiText::NoDisplaySetLine, u"tumbo: 无法连接 X 显示：没有设置 DISPLAY\n",
+     u"tumbo: cannot connect to the X display: DISPLAY is not set\n"},
+    {UiText::DisplayRefusedLine, u"tumbo: 无法连接 X 显示“%1”\n",
+     u"tumbo: cannot connect to the X display '%1'\n"},
+    {UiText::DisplayNoScreenLine, u"tumbo: 无法在 X 显示“%1”上绘制：没有这个屏幕\n",
+     u"tumbo: cannot draw on the X display '%1': it has no such screen\n"},
+    {UiText::DisplayFewColoursLine,
+     u"tumbo: 无法在 X 显示“%1”上绘制：屏幕只有 %2 位颜色，桌面宠物需要 15 位以上的真彩色\n",
+     u"tumbo: cannot draw on the X display '%1': its screen shows %2-bit colour; the mascot "
+     u"needs true colour of 15 bits or more\n"},
+    {UiText::DisplayNoTrueColourLine,
+     u"tumbo: 无法在 X 显示“%1”上绘制：屏幕没有真彩色视觉，桌面宠物需要它\n",
+     u"tumbo: cannot draw on the X display '%1': its screen has no true-colour visual; the "
+     u"mascot needs one\n"},
+    {UiText::MascotFolderNoneLine, u"tumbo: 宠物文件夹：系统没有给出用户数据文件夹\n",
+     u"tumbo: mascot folder: the system names no folder for the user's data\n"},
+    {UiText::MascotFolderCreateLine, u"tumbo: 宠物文件夹：无法建立 %1\n",
+     u"tumbo: mascot folder: cannot create %1\n"},
+    {UiText::MascotFolderSampleLine, u"tumbo: 宠物文件夹：无法把自带的图片复制到 %1\n",
+     u"tumbo: mascot folder: cannot copy the sample into %1\n"},
+    {UiText::MascotFolderEnterLine, u"tumbo: 宠物文件夹：无法进入 %1\n",
+     u"tumbo: mascot folder: cannot enter %1\n"},
+    {UiText::FailureTitle, u"Tumbo 无法运行", u"Tumbo cannot run"},
 }};
 
 // The placeholders %1 ... %9 that `text` holds, one bit each.
@@ -187,6 +235,33 @@ void setUiLanguage(UiLanguage language)
 std::u16string_view uiText(UiText text)
 {
     return uiText(text, s_language);
+}
+
+std::u16string_view reasonText(image::ImageStatus status)
+{
+    switch (status) {
+    case image::ImageStatus::GenericError:
+        return uiText(UiText::ReasonDamaged);
+    case image::ImageStatus::InvalidParameter:
+        return uiText(UiText::ReasonInvalidRequest);
+    case image::ImageStatus::OutOfMemory:
+        return uiText(UiText::ReasonOutOfMemory);
+    case image::ImageStatus::Aborted:
+        return uiText(UiText::ReasonStopped);
+    case image::ImageStatus::FileNotFound:
+        return uiText(UiText::ReasonNoSuchFile);
+    case image::ImageStatus::ValueOverflow:
+        return uiText(UiText::ReasonFileTooLarge);
+    case image::ImageStatus::AccessDenied:
+        return uiText(UiText::ReasonCannotRead);
+    case image::ImageStatus::UnknownImageFormat:
+        return uiText(UiText::ReasonNotAPicture);
+    case image::ImageStatus::PropertyNotFound:
+        return uiText(UiText::ReasonNoProperty);
+    case image::ImageStatus::Ok:
+        break;
+    }
+    return uiText(UiText::ReasonUnknown);
 }
 
 std::u16string_view uiText(UiText text, UiLanguage language)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "image/ImageStatus.h"
+
 #include <cstddef>
 #include <initializer_list>
 #include <string>
@@ -25,6 +27,34 @@ enum class UiText {
     CannotOpenLine,
     // The line on stderr when "config.ini" is a file of somebody else's, which is left as it is.
     RecordNotOursLine,
+    // Why a picture could not be opened, for CannotOpenLine's %2: one for each image status.
+    ReasonDamaged,
+    ReasonInvalidRequest,
+    ReasonOutOfMemory,
+    ReasonStopped,
+    ReasonNoSuchFile,
+    ReasonFileTooLarge,
+    ReasonCannotRead,
+    ReasonNotAPicture,
+    ReasonNoProperty,
+    ReasonUnknown,
+    // The command line's help: %1 is the mascot folder.
+    Usage,
+    // An argument the program does not know: %1.
+    UnknownArgumentLine,
+    // The display cannot be used: %1 is its name, %2 the depth of its screen.
+    NoDisplaySetLine,
+    DisplayRefusedLine,
+    DisplayNoScreenLine,
+    DisplayFewColoursLine,
+    DisplayNoTrueColourLine,
+    // The mascot folder cannot be used: %1 is the folder.
+    MascotFolderNoneLine,
+    MascotFolderCreateLine,
+    MascotFolderSampleLine,
+    MascotFolderEnterLine,
+    // The title of the message that shows a failure on the desktop.
+    FailureTitle,
     // Not a text: how many there are. New texts go above it, so the table below them grows.
     Count,
 };
@@ -46,6 +76,9 @@ std::u16string_view uiText(UiText text, UiLanguage language);
 // holds a % sequence stays as it is. A placeholder without an argument stays too.
 std::u16string formatText(std::u16string_view pattern,
                           std::initializer_list<std::u16string_view> arguments);
+
+// Why a picture could not be opened, in the chosen language.
+std::u16string_view reasonText(image::ImageStatus status);
 
 // A text as UTF-8 bytes, for a terminal; a lone surrogate becomes U+FFFD.
 std::string toUtf8(std::u16string_view text);

@@ -114,7 +114,7 @@ void Application::onDisplayLost(const std::function<void()> &)
     // cannot go away while the program runs. The session's end arrives as WM_ENDSESSION.
 }
 
-std::optional<std::string> Application::displayProblem()
+std::optional<DisplayProblem> Application::displayProblem()
 {
     // A Windows program always has its desktop to draw on, in true colour since Windows 8; there
     // is no connection that can be refused.

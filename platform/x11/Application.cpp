@@ -17,17 +17,17 @@ int g_signalPipe[2] = {-1, -1};
 
 // Why the program cannot draw on screen `screenNumber` of `connection`, if it cannot: the
 // toolkit paints in true colour only, and on fewer colours its windows stay blank.
-std::optional<std::string> colourProblem(xcb_connection_t *connection, int screenNumber)
+std::optional<DisplayProblem> colourProblem(xcb_connection_t *connection, int screenNumber,
+                                            const std::string &display)
 {
     auto screen = xcb_setup_roots_iterator(xcb_get_setup(connection));
     for (int i = 0; i < screenNumber && screen.rem != 0; ++i)
         xcb_screen_next(&screen);
     if (screen.rem == 0)
-        return std::string("the display has no screen ") + std::to_string(screenNumber);
+        return DisplayProblem{DisplayProblem::Kind::NoScreen, display};
     const xcb_screen_t *root = screen.data;
     if (root->root_depth < 15)
-        return "its screen shows " + std::to_string(root->root_depth) +
-               "-bit colour; the mascot needs true colour of 15 bits or more";
+        return DisplayProblem{DisplayProblem::Kind::FewColours, display, root->root_depth};
     for (auto depth = xcb_screen_allowed_depths_iterator(root); depth.rem != 0;
          xcb_depth_next(&depth))
         for (auto visual = xcb_depth_visuals_iterator(depth.data); visual.rem != 0;
@@ -35,9 +35,9 @@ std::optional<std::string> colourProblem(xcb_connection_t *connection, int scree
             if (visual.data->visual_id == root->root_visual)
                 return visual.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR
                            ? std::nullopt
-                           : std::optional<std::string>(
-                                 "its screen has no true-colour visual; the mascot needs one");
-    return std::string("its screen's visual is not listed");
+                           : std::optional(
+                                 DisplayProblem{DisplayProblem::Kind::NoTrueColour, display});
+    return DisplayProblem{DisplayProblem::Kind::NoTrueColour, display};
 }
 
 // While it is set, an exit() comes from the toolkit, which makes one when it loses its display.
@@ -141,7 +141,7 @@ void Application::onDisplayLost(const std::function<void()> &handler)
     static_cast<void>(registered);
 }
 
-std::optional<std::string> Application::displayProblem()
+std::optional<DisplayProblem> Application::displayProblem()
 {
     const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
     // Without a choice of the user's, the program runs on X11, under Wayland too.
@@ -149,18 +149,17 @@ std::optional<std::string> Application::displayProblem()
         return std::nullopt;
     const QByteArray display = qgetenv("DISPLAY");
     if (display.isEmpty())
-        return std::string("cannot connect to the X display: DISPLAY is not set");
+        return DisplayProblem{DisplayProblem::Kind::NotSet, {}};
     int screenNumber = 0;
     xcb_connection_t *connection = xcb_connect(display.constData(), &screenNumber);
     if (xcb_connection_has_error(connection) != 0) {
         xcb_disconnect(connection);
-        return "cannot connect to the X display '" + display.toStdString() + "'";
+        return DisplayProblem{DisplayProblem::Kind::Refused, display.toStdString()};
     }
-    const std::optional<std::string> colours = colourProblem(connection, screenNumber);
+    std::optional<DisplayProblem> colours =
+        colourProblem(connection, screenNumber, display.toStdString());
     xcb_disconnect(connection);
-    if (colours)
-        return "cannot draw on the X display '" + display.toStdString() + "': " + *colours;
-    return std::nullopt;
+    return colours;
 }
 
 void Application::runEventLoop()

@@ -3,6 +3,7 @@ a primary monitor that is not the leftmost, and the start from its desktop entry
 folder."""
 
 import configparser
+import json
 import os
 import shlex
 import subprocess
@@ -315,6 +316,62 @@ class StartedFromTheMenu(TumboCase):
             self.assertEqual(copy.read(), sample.read())
         self.assertFalse(os.path.exists(os.path.join(home, "config.ini")))
         self.assertEqual([n for n in os.listdir(home) if n.lower().endswith(".gif")], [])
+
+
+class FailureStartedFromTheMenu(TumboCase):
+    """A start from the menu that fails is seen on the desktop, not only on a stderr nobody
+    reads; from a terminal it stays one line."""
+
+    with_panel = False
+
+    def broken_mascot_folder(self):
+        folder = os.path.join(self.desktop.home, ".local", "share", "tumbo")
+        os.makedirs(folder)
+        with open(os.path.join(folder, "mimbly.gif"), "wb") as broken:
+            broken.write(b"GIF89a broken")
+        return folder
+
+    def test_a_notification_names_each_picture_that_cannot_be_opened(self):
+        self.broken_mascot_folder()
+        self.desktop.start_session_bus()
+        log = os.path.join(self.desktop.home, "notifications.jsonl")
+        self.desktop.spawn(["/usr/bin/python3", os.path.join(os.path.dirname(__file__),
+                                                             "fake_notifier.py"), log])
+        wait_until(lambda: "org.freedesktop.Notifications" in self.desktop.bus_names(),
+                   what="the notification service")
+        self.tumbo = self.desktop.spawn([TUMBO, "--mascot-folder"], cwd=self.desktop.home,
+                                        stderr=subprocess.PIPE)
+        self.addCleanup(self.stop_if_running)
+        self.assertEqual(self.tumbo.wait(timeout=15), 1)
+        with open(log, encoding="utf-8") as lines:
+            shown = [json.loads(line) for line in lines]
+        self.assertEqual(len(shown), 1, shown)
+        self.assertEqual(shown[0]["summary"], "Tumbo 无法运行")
+        self.assertEqual(shown[0]["body"], "无法打开“mimbly.gif”：不是图片")
+        self.assertIn("mimbly.gif", self.tumbo.stderr.read().decode())
+
+    def test_without_a_notification_service_a_dialog_says_it(self):
+        self.broken_mascot_folder()
+        self.tumbo = self.desktop.spawn([TUMBO, "--mascot-folder"], cwd=self.desktop.home,
+                                        stderr=subprocess.PIPE)
+        self.addCleanup(self.stop_if_running)
+
+        def dialog():
+            ids = self.desktop.x("xdotool", "search", "--onlyvisible", "--name",
+                                 "^Tumbo 无法运行$").split()
+            return ids and int(ids[0])
+
+        box = wait_until(dialog, timeout=15, what="the failure's dialog")
+        self.assertIsNone(self.tumbo.poll(), "ended before the user saw why")
+        self.desktop.key("Return", window=box)
+        self.assertEqual(self.tumbo.wait(timeout=10), 1)
+
+    def test_from_a_terminal_it_is_one_line_and_nothing_on_the_desktop(self):
+        with open(os.path.join(self.dir, "a.gif"), "wb") as broken:
+            broken.write(b"GIF89a broken")
+        self.start()
+        self.assertEqual(self.tumbo.wait(timeout=15), 1)
+        self.assertEqual(self.tumbo.stderr.read().decode(), "tumbo: 无法打开“a.gif”：不是图片\n")
 
 
 if __name__ == "__main__":

@@ -135,8 +135,8 @@ class TooFewColours(unittest.TestCase):
     def test_an_eight_bit_display_is_one_line_and_the_no_display_status(self):
         desktop = Desktop(depth=8, window_manager=False)
         self.addCleanup(desktop.close)
-        result = subprocess.run([TUMBO], cwd=desktop.home, env=desktop.env, capture_output=True,
-                                text=True, timeout=20)
+        result = subprocess.run([TUMBO], cwd=desktop.home, env=dict(desktop.env, LANG="en_GB.UTF-8"),
+                                capture_output=True, text=True, timeout=20)
         self.assertEqual(result.returncode, 3, result.stderr)
         lines = result.stderr.strip().splitlines()
         self.assertEqual(len(lines), 1, result.stderr)

@@ -129,9 +129,10 @@ class OddFiles(TumboCase):
 
 
 class NoDesktop(unittest.TestCase):
-    def run_without(self, display):
-        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "WAYLAND_DISPLAY",
-                                                                 "QT_QPA_PLATFORM")}
+    def run_without(self, display, lang="en_GB.UTF-8"):
+        env = {k: v for k, v in os.environ.items() if k not in (
+            "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM", "LANGUAGE", "LC_ALL", "LC_MESSAGES")}
+        env["LANG"] = lang
         if display is not None:
             env["DISPLAY"] = display
         with tempfile.TemporaryDirectory() as workdir:
@@ -151,6 +152,26 @@ class NoDesktop(unittest.TestCase):
                 self.assertTrue(lines[0].startswith("tumbo: cannot connect to the X display"),
                                 lines[0])
                 self.assertIn(named, lines[0])
+
+    def test_the_lines_before_any_window_follow_the_users_language(self):
+        chinese = self.run_without(None, lang="zh_CN.UTF-8")
+        self.assertEqual(chinese.stderr, "tumbo: 无法连接 X 显示：没有设置 DISPLAY\n")
+        for lang, expected in (("zh_CN.UTF-8", ["tumbo: 未知的参数“--frob”", "用法：tumbo"]),
+                               ("en_GB.UTF-8", ["tumbo: unknown argument '--frob'",
+                                                "Usage: tumbo"])):
+            with self.subTest(lang=lang):
+                env = dict(os.environ, LANG=lang)
+                for key in ("LANGUAGE", "LC_ALL", "LC_MESSAGES"):
+                    env.pop(key, None)
+                wrong = subprocess.run([TUMBO, "--frob"], env=env, capture_output=True,
+                                       text=True, timeout=20)
+                self.assertEqual(wrong.returncode, 2)
+                self.assertEqual(wrong.stderr.splitlines()[:2][0], expected[0])
+                self.assertTrue(wrong.stderr.splitlines()[1].startswith(expected[1]))
+                helped = subprocess.run([TUMBO, "--help"], env=env, capture_output=True,
+                                        text=True, timeout=20)
+                self.assertEqual(helped.returncode, 0)
+                self.assertTrue(helped.stdout.startswith(expected[1]), helped.stdout)
 
 
 if __name__ == "__main__":

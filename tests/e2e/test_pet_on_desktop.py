@@ -136,9 +136,10 @@ class Ending(TumboCase):
         saved = self.read_record()
         self.start()
         self.assertEqual(self.tumbo.wait(timeout=15), 1)
-        message = self.tumbo.stderr.read().decode()
-        self.assertEqual(len(message.strip().splitlines()), 1, message)
-        self.assertIn("a.gif", message)
+        # One line for each picture of the folder, in its order, each with its own reason.
+        lines = self.tumbo.stderr.read().decode().strip().splitlines()
+        self.assertEqual(lines, ["tumbo: 无法打开“a.gif”：不是图片",
+                                 "tumbo: 无法打开“b.gif”：无法读取"], lines)
         self.assertEqual(self.read_record(), saved)
 
 

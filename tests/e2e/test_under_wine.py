@@ -321,3 +321,34 @@ class OutlineChangesUnderWine(WineCase):
         bad = outline.count_wrong_grabs(self.desktop.xlib, allowed, outline.GRABS, self)
         self.assertIsNone(self.tumbo.poll(), "the program ended")
         self.assertEqual(bad, [], f"{len(bad)} of {outline.GRABS} grabs held wrong pixels")
+
+
+class FailureUnderWine(WineCase):
+    """A start from the Start menu (--mascot-folder) that fails shows a message box: a Windows
+    program has no console, and its stderr reaches nobody."""
+
+    with_panel = False
+
+    def test_a_mascot_folder_of_broken_pictures_shows_a_message_box(self):
+        folder = os.path.join(WINE_PREFIX, "drive_c", "users", os.environ.get("USER", "root"),
+                              "AppData", "Local", "Tumbo")
+        shutil.rmtree(folder, ignore_errors=True)
+        os.makedirs(folder)
+        self.addCleanup(shutil.rmtree, folder, True)
+        with open(os.path.join(folder, "mimbly.gif"), "wb") as broken:
+            broken.write(b"GIF89a broken")
+        self.tumbo = self.desktop.spawn([WINE_RUN, TUMBO_EXE, "--mascot-folder"], cwd=self.dir,
+                                        stderr=subprocess.PIPE,
+                                        env=dict(self.desktop.env, **self.wine_variables()))
+        self.addCleanup(super().stop_if_running)
+
+        def box():
+            ids = self.desktop.x("xdotool", "search", "--onlyvisible", "--name",
+                                 "^Tumbo .+").split()
+            return ids and int(ids[0])
+
+        shown = wait_until(box, timeout=30, what="the message box")
+        self.assertIsNone(self.tumbo.poll(), "ended before the user saw why")
+        self.desktop.x("xdotool", "windowactivate", "--sync", str(shown))
+        self.desktop.key("Return", window=shown)
+        self.assertEqual(self.tumbo.wait(timeout=15), 1)

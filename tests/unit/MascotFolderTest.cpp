@@ -86,10 +86,11 @@ TEST_F(MascotFolderTest, AFolderThatCannotBeMadeIsReportedAndTheCurrentFolderSta
 {
     m_home.writeFile("blocker", "a file where the folder would go");
     const auto before = std::filesystem::current_path();
-    const auto failure = mascot_folder::enter(m_home / "blocker/tumbo", copySample());
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_NE(failure->find("blocker/tumbo"), std::string::npos) << *failure;
-    EXPECT_TRUE(mascot_folder::enter({}, copySample()).has_value());
+    EXPECT_EQ(mascot_folder::enter(m_home / "blocker/tumbo", copySample()),
+              (mascot_folder::Failure{mascot_folder::Failure::Kind::CannotCreate,
+                                      m_home / "blocker/tumbo"}));
+    EXPECT_EQ(mascot_folder::enter({}, copySample()),
+              (mascot_folder::Failure{mascot_folder::Failure::Kind::NoFolder, {}}));
     EXPECT_EQ(std::filesystem::current_path(), before);
 }
 
@@ -97,10 +98,7 @@ TEST_F(MascotFolderTest, ASampleThatCannotBeCopiedIsReportedAndTheCurrentFolderS
 {
     const auto before = std::filesystem::current_path();
     const auto folder = m_home / "tumbo";
-    const auto failure =
-        mascot_folder::enter(folder, [](const std::filesystem::path &) { return false; });
-    ASSERT_TRUE(failure.has_value());
-    EXPECT_NE(failure->find("cannot copy the sample into " + folder.string()), std::string::npos)
-        << *failure;
+    EXPECT_EQ(mascot_folder::enter(folder, [](const std::filesystem::path &) { return false; }),
+              (mascot_folder::Failure{mascot_folder::Failure::Kind::CannotCopySample, folder}));
     EXPECT_EQ(std::filesystem::current_path(), before);
 }
