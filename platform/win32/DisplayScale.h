@@ -7,13 +7,32 @@
 
 namespace platform::win32 {
 
+// The screen's dots per inch for a program that scales itself. GetDpiForSystem came with Windows
+// 10 1607; looked up when the program runs rather than imported, it lets the program start on
+// Windows 7 and 8 too, which give the same figure through the screen's device context.
+inline UINT systemDpi()
+{
+    using GetDpiForSystemCall = UINT(WINAPI *)();
+    // Through the one function pointer type that every other may be cast to and from.
+    static const auto getDpiForSystem = reinterpret_cast<GetDpiForSystemCall>(
+        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"user32.dll"),
+                                                    "GetDpiForSystem")));
+    if (getDpiForSystem != nullptr)
+        return getDpiForSystem();
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSX) : 0;
+    if (screen != nullptr)
+        ReleaseDC(nullptr, screen);
+    return dpi > 0 ? static_cast<UINT>(dpi) : USER_DEFAULT_SCREEN_DPI;
+}
+
 // The device pixels to one of the program's pixels: the scale the user set for the primary
 // monitor when the session started, as the system reports it to a program that scales itself.
 // Positions, sizes and pictures are the program's own pixels, as on a scaled Linux screen, so the
 // pet shows at the size the user's setting gives everything else and its pixels stay sharp.
 inline double displayScale()
 {
-    static const double scale = static_cast<double>(GetDpiForSystem()) / USER_DEFAULT_SCREEN_DPI;
+    static const double scale = static_cast<double>(systemDpi()) / USER_DEFAULT_SCREEN_DPI;
     return scale;
 }
 

@@ -144,14 +144,19 @@ public:
 
     HWND handle() const { return m_hwnd; }
 
-    void setShape(const Region &shape)
+    // False when the system refused the region, which is then deleted here.
+    bool setShape(const Region &shape)
     {
         // An empty region hides every pixel, which is what an empty outline means; a region the
         // system cannot make shows the whole rectangle, as a shape too long for the X server
-        // does on Linux. The window owns the region from here on.
+        // does on Linux. The window owns a region it takes.
         HRGN region = shape.isEmpty() ? CreateRectRgn(0, 0, 0, 0)
                                       : toHrgn(toDevicePixels(shape, win32::displayScale()));
-        SetWindowRgn(m_hwnd, region, TRUE);
+        if (SetWindowRgn(m_hwnd, region, TRUE) != 0)
+            return true;
+        if (region != nullptr)
+            DeleteObject(region);
+        return false;
     }
 
     void holdFrame(const image::Frame &frame)
@@ -356,8 +361,7 @@ Rect PetWindow::windowRect() const
 
 bool PetWindow::setShape(const Region &shape)
 {
-    m_widget->setShape(shape);
-    return true;
+    return m_widget->setShape(shape);
 }
 
 void PetWindow::holdFrame(const image::Frame &frame)

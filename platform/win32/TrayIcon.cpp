@@ -2,6 +2,7 @@
 
 #include "WideText.h"
 #include "Win32Icon.h"
+#include "Win32TrayIcon.h"
 
 #include <algorithm>
 #include <iterator>
@@ -17,6 +18,26 @@ constexpr UINT kTrayIconId = 102;
 constexpr UINT kTrayNotifyMessage = WM_APP + 100;
 
 constexpr wchar_t kWindowClass[] = L"TumboTrayIconWindow";
+
+// A refused icon is tried again every few seconds for a few minutes: at logon the taskbar may
+// exist but not answer in time, and then no "TaskbarCreated" broadcast ever comes.
+constexpr UINT_PTR kRetryTimer = 1;
+constexpr UINT kRetryPeriodMs = 3000;
+constexpr int kMostTries = 100;
+
+win32::TrayAdd &trayAdd()
+{
+    static win32::TrayAdd add = [](NOTIFYICONDATAW &data) {
+        return Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+    };
+    return add;
+}
+
+UINT &retryPeriodMs()
+{
+    static UINT period = kRetryPeriodMs;
+    return period;
+}
 
 // The shell reports the mouse message it saw on the icon; moves are not clicks.
 std::optional<TrayClick> trayClick(UINT mouseMessage)
@@ -72,13 +93,13 @@ public:
         m_data.uCallbackMessage = kTrayNotifyMessage;
         m_data.hIcon = toHicon(m_icon, IconSize::Small);
         copyTip(tip, m_data.szTip);
-        // Without a notification area this fails; the broadcast adds the icon when one starts.
-        Shell_NotifyIconW(NIM_ADD, &m_data);
+        tryToAdd();
     }
 
     ~Impl()
     {
-        Shell_NotifyIconW(NIM_DELETE, &m_data);
+        if (m_added)
+            Shell_NotifyIconW(NIM_DELETE, &m_data);
         if (m_window != nullptr)
             DestroyWindow(m_window);
     }
@@ -139,10 +160,31 @@ private:
         }
         if (message == m_taskbarCreated && m_taskbarCreated != 0) {
             // Explorer restarted, or a notification area appeared: its icons are gone.
-            Shell_NotifyIconW(NIM_ADD, &m_data);
+            m_added = false;
+            m_tries = 0;
+            tryToAdd();
+            return true;
+        }
+        if (message == WM_TIMER && wParam == kRetryTimer) {
+            KillTimer(m_window, kRetryTimer);
+            tryToAdd();
             return true;
         }
         return false;
+    }
+
+    // Adds the icon unless it is there, and tries again later when the shell refuses it, for a
+    // bounded time; the broadcast of a new taskbar starts the tries afresh.
+    void tryToAdd()
+    {
+        if (m_added)
+            return;
+        if (trayAdd()(m_data)) {
+            m_added = true;
+            return;
+        }
+        if (m_window != nullptr && ++m_tries < kMostTries)
+            SetTimer(m_window, kRetryTimer, retryPeriodMs(), nullptr);
     }
 
     // Holds the icon's handle for as long as the shell shows it.
@@ -151,7 +193,19 @@ private:
     const UINT m_taskbarCreated;
     HWND m_window = nullptr;
     NOTIFYICONDATAW m_data{};
+    bool m_added = false;
+    int m_tries = 0;
 };
+
+namespace win32 {
+
+void useTrayAdd(TrayAdd add, unsigned retryPeriodMs)
+{
+    trayAdd() = std::move(add);
+    platform::retryPeriodMs() = retryPeriodMs;
+}
+
+} // namespace win32
 
 TrayIcon::TrayIcon() = default;
 TrayIcon::~TrayIcon() = default;

@@ -35,6 +35,7 @@ BrandingText "Tumbo ${VERSION}"
 !include "MUI2.nsh"
 !include "Sections.nsh"
 !include "WinMessages.nsh"
+!include "WinVer.nsh"
 
 !define MUI_ICON "${ICON}"
 !define MUI_UNICON "${ICON}"
@@ -62,6 +63,8 @@ LangString SectionAutostart ${LANG_SIMPCHINESE} "开机时启动"
 LangString SectionAutostart ${LANG_ENGLISH} "Start with Windows"
 LangString ShortcutComment ${LANG_SIMPCHINESE} "在桌面上播放动画 GIF 的桌面宠物"
 LangString ShortcutComment ${LANG_ENGLISH} "A desktop mascot that plays an animated GIF"
+LangString OldWindows ${LANG_SIMPCHINESE} "Tumbo 需要 Windows 7 SP1 或更新的版本。"
+LangString OldWindows ${LANG_ENGLISH} "Tumbo needs Windows 7 SP1 or later."
 
 VIProductVersion "${VERSION}"
 VIFileVersion "${VERSION}"
@@ -128,6 +131,16 @@ SectionEnd
 ; Starting with Windows is chosen by /AUTOSTART, and kept when an install finds it on from an
 ; earlier one.
 Function .onInit
+    ; The program imports nothing newer than Windows 7 SP1 (tests/windows/check_imports.py).
+    ${IfNot} ${AtLeastWin7}
+        MessageBox MB_OK|MB_ICONSTOP "$(OldWindows)" /SD IDOK
+        Abort
+    ${EndIf}
+    ${If} ${IsWin7}
+    ${AndIfNot} ${AtLeastServicePack} 1
+        MessageBox MB_OK|MB_ICONSTOP "$(OldWindows)" /SD IDOK
+        Abort
+    ${EndIf}
     ReadRegStr $2 HKCU "${RUN_KEY}" "Tumbo"
     ${GetParameters} $0
     ClearErrors

@@ -352,3 +352,25 @@ class FailureUnderWine(WineCase):
         self.desktop.x("xdotool", "windowactivate", "--sync", str(shown))
         self.desktop.key("Return", window=shown)
         self.assertEqual(self.tumbo.wait(timeout=15), 1)
+
+
+class TrayIconTries(WineCase):
+    """The tray icon's tries when the shell refuses it, as at a logon where the taskbar is slow:
+    the Windows build's own test of it, run here on a desktop, which its window needs."""
+
+    with_panel = False
+
+    def test_a_refused_icon_is_tried_again_and_added_once(self):
+        program = os.path.join(BUILD_DIR, "tray_retry_tests.exe")
+        # Into a file, not a pipe: Wine's services, which outlive the program by a minute, would
+        # hold a pipe open that long.
+        log = os.path.join(self.dir, "tray_retry_tests.log")
+        with open(log, "w+", encoding="utf-8") as out:
+            status = subprocess.run([WINE_RUN, program], stdout=out, stderr=subprocess.STDOUT,
+                                    stdin=subprocess.DEVNULL, timeout=120,
+                                    env=dict(self.desktop.env, **self.wine_variables())
+                                    ).returncode
+            out.seek(0)
+            output = out.read()
+        self.assertEqual(status, 0, output[-3000:])
+        self.assertIn("[  PASSED  ] 2 tests", output)

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <functional>
+#include <windows.h>
+
+#include <shellapi.h>
+
+namespace platform::win32 {
+
+// How the tray icon is added to the notification area: Shell_NotifyIconW(NIM_ADD) unless a test
+// says otherwise. True when the shell took it.
+using TrayAdd = std::function<bool(NOTIFYICONDATAW &data)>;
+
+// For tests: the icons added from now on go through `add`, and a refused one is tried again
+// every `retryPeriodMs`.
+void useTrayAdd(TrayAdd add, unsigned retryPeriodMs);
+
+} // namespace platform::win32
