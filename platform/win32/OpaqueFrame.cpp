@@ -3,8 +3,31 @@
 #include "platform/DevicePixels.h"
 
 #include <algorithm>
+#include <new>
+#include <utility>
+#include <windows.h>
 
 namespace platform {
+namespace {
+
+Rect intersected(const Rect &a, const Rect &b)
+{
+    return {std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right),
+            std::min(a.bottom, b.bottom)};
+}
+
+bool isEmptyRect(const Rect &r)
+{
+    return r.left >= r.right || r.top >= r.bottom;
+}
+
+bool contains(const Rect &outer, const Rect &inner)
+{
+    return inner.left >= outer.left && inner.top >= outer.top && inner.right <= outer.right &&
+           inner.bottom <= outer.bottom;
+}
+
+} // namespace
 
 void OpaqueFrame::clear()
 {
@@ -12,7 +35,6 @@ void OpaqueFrame::clear()
     m_composedKey = 0;
     // The next picture may be of another size; a large buffer is not kept for it.
     std::vector<std::uint32_t>().swap(m_composed);
-    std::vector<std::uint32_t>().swap(m_enlarged);
 }
 
 void OpaqueFrame::setRatio(double ratio)
@@ -33,45 +55,58 @@ std::uint32_t OpaqueFrame::height() const
     return static_cast<std::uint32_t>(toDevicePixels(static_cast<int>(m_frame.height()), m_ratio));
 }
 
-const std::vector<std::uint32_t> &OpaqueFrame::pixels()
+OpaqueFrame::Part OpaqueFrame::composed(const Rect &wanted)
 {
-    if (m_frame.isNull()) {
-        m_composed.clear();
-        m_enlarged.clear();
-        m_composedKey = 0;
-    } else if (m_frame.cacheKey() != m_composedKey) {
-        compose();
-        if (m_ratio != 1.0)
-            enlarge();
+    const Rect area =
+        intersected(wanted, Rect{0, 0, static_cast<int>(width()), static_cast<int>(height())});
+    if (m_frame.isNull() || isEmptyRect(area))
+        return {};
+    if (m_frame.cacheKey() != m_composedKey || !contains(m_composedArea, area)) {
+        try {
+            compose(area);
+        } catch (const std::bad_alloc &) {
+            // The paint goes on without the frame rather than failing in the window procedure;
+            // a later paint of a smaller part tries again. Said once for each frame.
+            std::vector<std::uint32_t>().swap(m_composed);
+            m_composedKey = 0;
+            if (std::exchange(m_uncomposableKey, m_frame.cacheKey()) != m_frame.cacheKey())
+                OutputDebugStringW(L"tumbo: no memory to compose the frame; the window shows "
+                                   L"its background\n");
+            return {};
+        }
+        m_composedArea = area;
         m_composedKey = m_frame.cacheKey();
     }
-    return m_ratio == 1.0 ? m_composed : m_enlarged;
+    return {m_composed.data(), m_composedArea};
 }
 
-void OpaqueFrame::compose()
+void OpaqueFrame::compose(const Rect &area)
 {
-    const std::size_t width = m_frame.width();
-    m_composed.resize(width * m_frame.height());
-    for (std::uint32_t y = 0; y < m_frame.height(); ++y)
-        m_blend.composeRow(m_frame, y, 0, width, m_composed.data() + y * width);
-}
-
-void OpaqueFrame::enlarge()
-{
-    const std::vector<int> columns = logicalPixelOfEach(static_cast<int>(m_frame.width()), m_ratio);
-    const std::vector<int> rows = logicalPixelOfEach(static_cast<int>(m_frame.height()), m_ratio);
-    const std::size_t width = m_frame.width();
-    m_enlarged.resize(columns.size() * rows.size());
-    for (std::size_t y = 0; y < rows.size(); ++y) {
-        std::uint32_t *out = m_enlarged.data() + y * columns.size();
+    const auto columns = static_cast<std::size_t>(area.right - area.left);
+    const auto rows = static_cast<std::size_t>(area.bottom - area.top);
+    m_composedKey = 0;
+    m_composed.resize(columns * rows);
+    // The logical pixel each device column and row of the area shows.
+    std::vector<int> logicalColumn(columns);
+    for (std::size_t x = 0; x < columns; ++x)
+        logicalColumn[x] = toLogicalPixel(area.left + static_cast<int>(x), m_ratio);
+    const auto from = static_cast<std::size_t>(logicalColumn.front());
+    const auto to = static_cast<std::size_t>(logicalColumn.back()) + 1;
+    // One logical row, composed over the background for the columns the area spans.
+    std::vector<std::uint32_t> logicalRow(to);
+    int composedRow = -1;
+    for (std::size_t y = 0; y < rows; ++y) {
+        std::uint32_t *out = m_composed.data() + y * columns;
+        const int row = toLogicalPixel(area.top + static_cast<int>(y), m_ratio);
         // A device row of the same logical row as the one above is a copy of it.
-        if (y > 0 && rows[y - 1] == rows[y]) {
-            std::copy_n(out - columns.size(), columns.size(), out);
+        if (row == composedRow) {
+            std::copy_n(out - columns, columns, out);
             continue;
         }
-        const std::uint32_t *in = m_composed.data() + static_cast<std::size_t>(rows[y]) * width;
-        for (std::size_t x = 0; x < columns.size(); ++x)
-            out[x] = in[columns[x]];
+        m_blend.composeRow(m_frame, static_cast<std::uint32_t>(row), from, to, logicalRow.data());
+        for (std::size_t x = 0; x < columns; ++x)
+            out[x] = logicalRow[static_cast<std::size_t>(logicalColumn[x])];
+        composedRow = row;
     }
 }
 

@@ -5,7 +5,9 @@
 #include "Win32PetWindow.h"
 #include "WindowClass.h"
 
+#include <algorithm>
 #include <cstring>
+#include <exception>
 #include <limits>
 #include <stdexcept>
 #include <vector>
@@ -73,18 +75,21 @@ HRGN toHrgn(const Region &shape)
 // Paints the held frame at the window's origin, and the background wherever it does not.
 class WindowPainter final : public FramePainter {
 public:
-    WindowPainter(HDC dc, OpaqueFrame &frame)
+    // `visible`: the part of the window that lies on the monitors, in its device pixels; only
+    // that part of the frame is composed.
+    WindowPainter(HDC dc, OpaqueFrame &frame, const Rect &visible)
         : m_dc(dc)
         , m_frame(frame)
+        , m_visible(visible)
     {}
 
     void drawHeldFrame() override
     {
-        const std::vector<std::uint32_t> &pixels = m_frame.pixels();
-        if (pixels.empty())
+        const OpaqueFrame::Part part = m_frame.composed(m_visible);
+        if (part.isEmpty())
             return;
-        const auto width = static_cast<LONG>(m_frame.width());
-        const auto height = static_cast<LONG>(m_frame.height());
+        const LONG width = part.area.right - part.area.left;
+        const LONG height = part.area.bottom - part.area.top;
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof info.bmiHeader;
         info.bmiHeader.biWidth = width;
@@ -94,9 +99,10 @@ public:
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
         // The paint's clipping keeps the copy to the area being repainted.
-        SetDIBitsToDevice(m_dc, 0, 0, static_cast<DWORD>(width), static_cast<DWORD>(height), 0, 0,
-                          0, static_cast<UINT>(height), pixels.data(), &info, DIB_RGB_COLORS);
-        m_drawn = {0, 0, width, height};
+        SetDIBitsToDevice(m_dc, part.area.left, part.area.top, static_cast<DWORD>(width),
+                          static_cast<DWORD>(height), 0, 0, 0, static_cast<UINT>(height),
+                          part.pixels, &info, DIB_RGB_COLORS);
+        m_drawn = {part.area.left, part.area.top, part.area.right, part.area.bottom};
     }
 
     // Erases what the frame did not cover.
@@ -109,6 +115,7 @@ public:
 private:
     HDC m_dc;
     OpaqueFrame &m_frame;
+    Rect m_visible;
     RECT m_drawn{};
 };
 
@@ -186,7 +193,16 @@ private:
             widget->m_hwnd = hwnd;
         if (widget == nullptr || message == WM_NCDESTROY)
             return DefWindowProcW(hwnd, message, wParam, lParam);
-        return widget->onMessage(message, wParam, lParam);
+        // An exception must not cross the system's code that called in here; the message is
+        // left to the default handling, and the debug output says why.
+        try {
+            return widget->onMessage(message, wParam, lParam);
+        } catch (const std::exception &error) {
+            OutputDebugStringA("tumbo: a window message failed: ");
+            OutputDebugStringA(error.what());
+            OutputDebugStringA("\n");
+            return DefWindowProcW(hwnd, message, wParam, lParam);
+        }
     }
 
     LRESULT onMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -267,10 +283,26 @@ private:
     {
         PAINTSTRUCT ps{};
         HDC dc = BeginPaint(m_hwnd, &ps);
-        WindowPainter painter(dc, m_frame);
+        WindowPainter painter(dc, m_frame, visiblePart());
         m_events.OnPaint(painter);
         painter.fillRest(ps.rcPaint, m_background);
         EndPaint(m_hwnd, &ps);
+    }
+
+    // The part of the window on the monitors, in its own device pixels: what lies off them is
+    // never seen, and a picture far larger than the screen is composed for what shows.
+    Rect visiblePart() const
+    {
+        RECT window{};
+        GetWindowRect(m_hwnd, &window);
+        const int left = GetSystemMetrics(SM_XVIRTUALSCREEN);
+        const int top = GetSystemMetrics(SM_YVIRTUALSCREEN);
+        const int right = left + GetSystemMetrics(SM_CXVIRTUALSCREEN);
+        const int bottom = top + GetSystemMetrics(SM_CYVIRTUALSCREEN);
+        return {std::max<int>(left, window.left) - window.left,
+                std::max<int>(top, window.top) - window.top,
+                std::min<int>(right, window.right) - window.left,
+                std::min<int>(bottom, window.bottom) - window.top};
     }
 
     // The move cursor lasts for the mouse message that asked for it; the next one without the

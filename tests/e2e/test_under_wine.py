@@ -374,3 +374,24 @@ class TrayIconTries(WineCase):
             output = out.read()
         self.assertEqual(status, 0, output[-3000:])
         self.assertIn("[  PASSED  ] 2 tests", output)
+
+
+class WideArguments(WineCase):
+    """Windows programs read their arguments wide, so a name in any script reaches them whole,
+    not through the ANSI code page."""
+
+    with_panel = False
+
+    def test_the_inspector_opens_a_picture_with_a_chinese_name(self):
+        name = os.path.join(self.dir, "小狗 跳舞.gif")
+        write_gif(name, [figure(4, 3, KEY, BODY, lambda x, y: x == 0)])
+        log = os.path.join(self.dir, "inspect.log")
+        with open(log, "w+", encoding="utf-8") as out:
+            status = subprocess.run(
+                [WINE_RUN, os.path.join(BUILD_DIR, "tumbo-inspect.exe"), "Z:" + name],
+                stdout=out, stderr=subprocess.STDOUT, stdin=subprocess.DEVNULL, timeout=60,
+                env=dict(self.desktop.env, **self.wine_variables())).returncode
+            out.seek(0)
+            output = out.read()
+        self.assertEqual(status, 0, output)
+        self.assertIn("size 4 3", output)

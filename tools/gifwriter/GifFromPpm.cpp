@@ -2,15 +2,18 @@
 //   tumbo-gif-from-ppm OUT.gif DELAY FRAME.ppm...    (DELAY in hundredths of a second, -1: none)
 
 #include "GifWriter.h"
+#include "cli/CommandLine.h"
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
 
 namespace {
 
-bool readPpm(const char *file, int &width, int &height, std::vector<std::uint32_t> &pixels)
+bool readPpm(const std::filesystem::path &file, int &width, int &height,
+             std::vector<std::uint32_t> &pixels)
 {
     std::ifstream in(file, std::ios::binary);
     std::string magic;
@@ -33,23 +36,26 @@ bool readPpm(const char *file, int &width, int &height, std::vector<std::uint32_
 
 int main(int argc, char **argv)
 {
-    if (argc < 4) {
+    // Read wide on Windows, so that names in any script reach the files.
+    const std::vector<std::string> args = cli::arguments(argc, argv);
+    if (args.size() < 3) {
         std::fputs("usage: tumbo-gif-from-ppm OUT.gif DELAY FRAME.ppm...\n", stderr);
         return 2;
     }
-    const int delay = std::stoi(argv[2]);
+    const int delay = std::stoi(args[1]);
     int width = 0;
     int height = 0;
     std::vector<std::vector<std::uint32_t>> pictures;
-    for (int i = 3; i < argc; ++i) {
+    for (std::size_t i = 2; i < args.size(); ++i) {
         std::vector<std::uint32_t> pixels;
-        if (!readPpm(argv[i], width, height, pixels)) {
-            std::fprintf(stderr, "tumbo-gif-from-ppm: cannot read %s\n", argv[i]);
+        if (!readPpm(cli::pathOf(args[i]), width, height, pixels)) {
+            std::fprintf(stderr, "tumbo-gif-from-ppm: cannot read %s\n", args[i].c_str());
             return 1;
         }
         pictures.push_back(std::move(pixels));
     }
     const std::vector<int> delays(pictures.size(), delay);
-    gifwriter::write(argv[1], gifwriter::fromPictures(width, height, pictures, delays));
+    gifwriter::write(cli::pathOf(args[0]),
+                     gifwriter::fromPictures(width, height, pictures, delays));
     return 0;
 }
