@@ -14,9 +14,9 @@ inline UINT systemDpi()
 {
     using GetDpiForSystemCall = UINT(WINAPI *)();
     // Through the one function pointer type that every other may be cast to and from.
-    static const auto getDpiForSystem = reinterpret_cast<GetDpiForSystemCall>(
-        reinterpret_cast<void (*)()>(GetProcAddress(GetModuleHandleW(L"user32.dll"),
-                                                    "GetDpiForSystem")));
+    static const auto getDpiForSystem =
+        reinterpret_cast<GetDpiForSystemCall>(reinterpret_cast<void (*)()>(
+            GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForSystem")));
     if (getDpiForSystem != nullptr)
         return getDpiForSystem();
     HDC screen = GetDC(nullptr);
@@ -27,13 +27,45 @@ inline UINT systemDpi()
 }
 
 // The device pixels to one of the program's pixels: the scale the user set for the primary
-// monitor when the session started, as the system reports it to a program that scales itself.
+// monitor, as the system reports it to a program that scales itself, at the start and after each
+// change of it (useDpi).
 // Positions, sizes and pictures are the program's own pixels, as on a scaled Linux screen, so the
 // pet shows at the size the user's setting gives everything else and its pixels stay sharp.
+inline double &currentScale()
+{
+    static double scale = static_cast<double>(systemDpi()) / USER_DEFAULT_SCREEN_DPI;
+    return scale;
+}
+
 inline double displayScale()
 {
-    static const double scale = static_cast<double>(systemDpi()) / USER_DEFAULT_SCREEN_DPI;
-    return scale;
+    return currentScale();
+}
+
+// Takes `dpi` as the screen's from now on, as a scale change tells it (WM_DPICHANGED); true when
+// the scale is a new one, which the pet window's size, outline and pixels must follow. A dpi of
+// 0 is no figure and is ignored. UI thread only.
+inline bool useDpi(UINT dpi)
+{
+    if (dpi == 0)
+        return false;
+    const double scale = static_cast<double>(dpi) / USER_DEFAULT_SCREEN_DPI;
+    if (scale == currentScale())
+        return false;
+    currentScale() = scale;
+    return true;
+}
+
+// The dpi of the monitor that holds `window` where the system can say (Windows 10 1607 and
+// later, looked up as GetDpiForSystem is); the system's otherwise.
+inline UINT windowDpi(HWND window)
+{
+    using GetDpiForWindowCall = UINT(WINAPI *)(HWND);
+    static const auto getDpiForWindow =
+        reinterpret_cast<GetDpiForWindowCall>(reinterpret_cast<void (*)()>(
+            GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+    const UINT dpi = getDpiForWindow != nullptr ? getDpiForWindow(window) : 0;
+    return dpi != 0 ? dpi : systemDpi();
 }
 
 inline Point toLogical(POINT device)

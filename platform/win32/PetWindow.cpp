@@ -9,6 +9,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 #include <windows.h>
@@ -154,6 +155,7 @@ public:
     // False when the system refused the region, which is then deleted here.
     bool setShape(const Region &shape)
     {
+        m_shape = shape;
         // An empty region hides every pixel, which is what an empty outline means; a region the
         // system cannot make shows the whole rectangle, as a shape too long for the X server
         // does on Linux. The window owns a region it takes.
@@ -173,6 +175,15 @@ public:
     }
 
     void releaseFrame() { m_frame.clear(); }
+
+    // Puts the window at `logical`, in the program's pixels.
+    void place(const Rect &logical)
+    {
+        m_placed = logical;
+        const Rect device = toDevicePixels(logical, win32::displayScale());
+        SetWindowPos(m_hwnd, nullptr, device.left, device.top, device.right - device.left,
+                     device.bottom - device.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    }
 
     void invalidate() { InvalidateRect(m_hwnd, nullptr, FALSE); }
 
@@ -211,6 +222,15 @@ private:
         case WM_PAINT:
             paint();
             return 0;
+        case WM_DPICHANGED:
+            // The scale of the monitor that holds the pet changed: the pet keeps its place and
+            // size in its own pixels, at the new scale.
+            followScale(LOWORD(wParam));
+            return 0;
+        case WM_DISPLAYCHANGE:
+            // A new resolution or monitor may bring a new scale too.
+            followScale(win32::windowDpi(m_hwnd));
+            return DefWindowProcW(m_hwnd, message, wParam, lParam);
         case WM_ERASEBKGND:
             // The paint fills every pixel itself; erasing first would flash the background.
             return 1;
@@ -289,6 +309,23 @@ private:
         EndPaint(m_hwnd, &ps);
     }
 
+    // Resizes, reshapes and repaints the window at the scale `dpi` gives, when it is new.
+    void followScale(UINT dpi)
+    {
+        if (!win32::useDpi(dpi))
+            return;
+        m_frame.setRatio(win32::displayScale());
+        if (m_placed) {
+            const Rect device = toDevicePixels(*m_placed, win32::displayScale());
+            SetWindowPos(m_hwnd, nullptr, device.left, device.top, device.right - device.left,
+                         device.bottom - device.top,
+                         SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+        }
+        if (m_shape)
+            setShape(*m_shape);
+        InvalidateRect(m_hwnd, nullptr, FALSE);
+    }
+
     // The part of the window on the monitors, in its own device pixels: what lies off them is
     // never seen, and a picture far larger than the screen is composed for what shows.
     Rect visiblePart() const
@@ -359,6 +396,10 @@ private:
 
     PetWindowEvents &m_events;
     OpaqueFrame m_frame;
+    // Where the program last put the window and the outline it last gave, in its own pixels,
+    // for a change of scale to apply again.
+    std::optional<Rect> m_placed;
+    std::optional<Region> m_shape;
     HBRUSH m_background;
     HWND m_hwnd = nullptr;
     bool m_trackingLeave = false;
@@ -379,9 +420,7 @@ PetWindow::~PetWindow() = default;
 
 void PetWindow::moveWindow(int x, int y, int width, int height)
 {
-    const Rect device = toDevicePixels(Rect{x, y, x + width, y + height}, win32::displayScale());
-    SetWindowPos(m_widget->handle(), nullptr, device.left, device.top, device.right - device.left,
-                 device.bottom - device.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+    m_widget->place(Rect{x, y, x + width, y + height});
 }
 
 Rect PetWindow::windowRect() const

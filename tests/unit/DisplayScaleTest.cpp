@@ -1,0 +1,22 @@
+#include "platform/win32/DisplayScale.h"
+
+#include <gtest/gtest.h>
+
+// A change of scale, as WM_DPICHANGED brings one: every conversion follows the new scale, and the
+// same scale again, or no figure, changes nothing.
+TEST(DisplayScale, FollowsTheScaleAChangeBringsAndOnlyANewOne)
+{
+    const UINT start = platform::win32::systemDpi();
+    ASSERT_GT(start, 0u);
+    ASSERT_TRUE(platform::win32::useDpi(start == 192 ? 144 : 192));
+    const double scale = platform::win32::displayScale();
+    EXPECT_DOUBLE_EQ(scale, start == 192 ? 1.5 : 2.0);
+    EXPECT_FALSE(platform::win32::useDpi(start == 192 ? 144 : 192));
+    EXPECT_FALSE(platform::win32::useDpi(0));
+    EXPECT_DOUBLE_EQ(platform::win32::displayScale(), scale);
+    const POINT device = platform::win32::toDevice({10, 20});
+    EXPECT_EQ(device.x, static_cast<LONG>(10 * scale));
+    EXPECT_EQ(device.y, static_cast<LONG>(20 * scale));
+    EXPECT_TRUE(platform::win32::useDpi(96));
+    EXPECT_DOUBLE_EQ(platform::win32::displayScale(), 1.0);
+}
