@@ -145,6 +145,15 @@ class Desktop:
                       "org.freedesktop.DBus.Properties.Get", "string:org.kde.StatusNotifierWatcher",
                       "string:RegisteredStatusNotifierItems")
 
+    def window_manager_name(self):
+        """The name the running window manager gives itself (_NET_WM_NAME of its check window),
+        or "" while none runs."""
+        check = self.x("xprop", "-root", "-notype", "_NET_SUPPORTING_WM_CHECK").split()
+        if not check or not check[-1].startswith("0x"):
+            return ""
+        out = self.x("xprop", "-id", check[-1], "-notype", "_NET_WM_NAME")
+        return out.split("=", 1)[1].strip().strip('"') if "=" in out else ""
+
     def tray_manager_present(self):
         return self.xlib.selection_owner("_NET_SYSTEM_TRAY_S0") != 0
 

@@ -98,15 +98,9 @@ class WindowManagerChanges(TumboCase):
                                 "--sm-client-disable", "--compositor=off"], "Xfwm4")):
             with self.subTest(manager=name):
                 self.desktop.spawn(manager)
-                wait_until(lambda: self.window_manager_name() == name, what=f"{name} to start")
+                wait_until(lambda: self.desktop.window_manager_name() == name,
+                           what=f"{name} to start")
                 self.assert_as_the_design_has_it(pet)
-
-    def window_manager_name(self):
-        check = self.desktop.x("xprop", "-root", "-notype", "_NET_SUPPORTING_WM_CHECK").split()
-        if not check or not check[-1].startswith("0x"):
-            return ""
-        out = self.desktop.x("xprop", "-id", check[-1], "-notype", "_NET_WM_NAME")
-        return out.split("=", 1)[1].strip().strip('"') if "=" in out else ""
 
     def assert_as_the_design_has_it(self, pet):
         def state_complete():

@@ -93,14 +93,8 @@ class OutlineChanges:
         argv = {"xfwm4": ["dbus-run-session", "--", "xfwm4", "--replace", "--sm-client-disable",
                           "--compositor=" + ("on" if self.xfwm4_compositor else "off")]}
         self.desktop.spawn(argv[argv_head])
-        wait_until(lambda: self.wm_name() == "Xfwm4", what="xfwm4 to take the screen")
-
-    def wm_name(self):
-        check = self.desktop.x("xprop", "-root", "-notype", "_NET_SUPPORTING_WM_CHECK").split()
-        if not check or not check[-1].startswith("0x"):
-            return ""
-        out = self.desktop.x("xprop", "-id", check[-1], "-notype", "_NET_WM_NAME")
-        return out.split("=", 1)[1].strip().strip('"') if "=" in out else ""
+        wait_until(lambda: self.desktop.window_manager_name() == "Xfwm4",
+                   what="xfwm4 to take the screen")
 
     xfwm4_compositor = False
 

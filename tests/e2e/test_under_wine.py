@@ -16,8 +16,7 @@ import time
 import unittest
 
 import test_outline_changes as outline
-from desktop import (BUILD_DIR, SCREEN, WINE_RUN, Desktop, Window, figure, wait_until, write_gif,
-                     write_rows_gif)
+from desktop import BUILD_DIR, SCREEN, WINE_RUN, Desktop, Window, figure, wait_until, write_gif
 from tumbo_case import BODY, KEY, TumboCase
 
 TUMBO_EXE = os.path.join(BUILD_DIR, "tumbo.exe")
@@ -298,29 +297,12 @@ if __name__ == "__main__":
     unittest.main()
 
 
-class OutlineChangesUnderWine(WineCase):
+class OutlineChangesUnderWine(outline.OutlineChanges, WineCase):
     """The Linux program's count of wrong pixels while the outline grows and shrinks every frame,
     for the Windows program: its window region and its paint, on an X desktop without a
     compositing manager."""
 
     with_panel = False
-
-    def test_every_grab_shows_only_the_figure_or_what_lies_beneath(self):
-        place, side = outline.PLACE, outline.SIDE
-        write_rows_gif(os.path.join(self.dir, "disc.gif"), side, side, outline.FRAMES,
-                       outline.disc_rows, outline.DELAY)
-        allowed = outline.colours(self.desktop.xlib.grab(*place, side, side)) | \
-            {outline.BODY_VALUE}
-        self.write_record(*place, 0)
-        self.start()
-        pet = self.pet()
-        self.wait_geometry(pet, *place, side, side)
-        self.desktop.move_mouse(5, 5)
-        wait_until(lambda: pet.shape_area() > 0, what="the disc's outline")
-        time.sleep(0.5)
-        bad = outline.count_wrong_grabs(self.desktop.xlib, allowed, outline.GRABS, self)
-        self.assertIsNone(self.tumbo.poll(), "the program ended")
-        self.assertEqual(bad, [], f"{len(bad)} of {outline.GRABS} grabs held wrong pixels")
 
 
 class FailureUnderWine(WineCase):
