@@ -195,6 +195,13 @@ class Desktop:
             return named.get(out.strip(), tuple(numbers))
         return tuple(numbers)
 
+    def shown_window(self, name_pattern, timeout=15):
+        """The id of a shown window whose name matches `name_pattern`, once there is one."""
+        def find():
+            ids = self.x("xdotool", "search", "--onlyvisible", "--name", name_pattern).split()
+            return ids and int(ids[0])
+        return wait_until(find, timeout=timeout, what=f"a window named {name_pattern}")
+
     def popup_menu(self, app_class="tumbo"):
         """The program's open popup menu: a window the window manager does not manage."""
         for wid in self.x("xdotool", "search", "--onlyvisible", "--class", app_class).split():

@@ -350,12 +350,7 @@ class FailureStartedFromTheMenu(TumboCase):
                                         stderr=subprocess.PIPE)
         self.addCleanup(self.stop_if_running)
 
-        def dialog():
-            ids = self.desktop.x("xdotool", "search", "--onlyvisible", "--name",
-                                 "^Tumbo 无法运行$").split()
-            return ids and int(ids[0])
-
-        box = wait_until(dialog, timeout=15, what="the failure's dialog")
+        box = self.desktop.shown_window("^Tumbo 无法运行$")
         self.assertIsNone(self.tumbo.poll(), "ended before the user saw why")
         self.desktop.key("Return", window=box)
         self.assertEqual(self.tumbo.wait(timeout=10), 1)

@@ -324,12 +324,7 @@ class FailureUnderWine(WineCase):
                                         env=dict(self.desktop.env, **self.wine_variables()))
         self.addCleanup(super().stop_if_running)
 
-        def box():
-            ids = self.desktop.x("xdotool", "search", "--onlyvisible", "--name",
-                                 "^Tumbo .+").split()
-            return ids and int(ids[0])
-
-        shown = wait_until(box, timeout=30, what="the message box")
+        shown = self.desktop.shown_window("^Tumbo .+", timeout=30)
         self.assertIsNone(self.tumbo.poll(), "ended before the user saw why")
         self.desktop.x("xdotool", "windowactivate", "--sync", str(shown))
         self.desktop.key("Return", window=shown)
