@@ -372,3 +372,52 @@ class WideArguments(WineCase):
             output = out.read()
         self.assertEqual(status, 0, output)
         self.assertIn("size 4 3", output)
+
+
+class DesignRulesUnderWine(WineCase):
+    """The window rules of the design as Wine shows them to X: a topmost tool window (above
+    others, no taskbar entry), the timed repaint, and the record saved when the session ends."""
+
+    with_panel = False
+
+    def test_the_pet_is_topmost_and_has_no_taskbar_entry(self):
+        self.gif("a.gif")
+        pet = self.start_at(600, 300)
+        wait_until(lambda: all(atom in pet.net_wm_state() for atom in (
+            "_NET_WM_STATE_ABOVE", "_NET_WM_STATE_SKIP_TASKBAR")),
+            what=f"the pet's state, now {pet.net_wm_state()!r}")
+
+    def test_pixels_drawn_over_behind_its_back_come_back_with_the_timed_repaint(self):
+        # One frame for ten minutes: only the 360 ms timer repaints what another client drew.
+        self.gif("a.gif", 200, 150, frames=1, delay=60000, cut=lambda x, y: x < 20)
+        self.write_record(800, 400, 0)
+        self.desktop.move_mouse(5, 300)
+        self.start()
+        pet = self.pet()
+        self.wait_geometry(pet, 800, 400, 200, 150)
+        inside = [(830, 410), (900, 475), (990, 540)]
+
+        def shows_pet():
+            return [self.desktop.xlib.screen_pixel(x, y) for x, y in inside] == [BODY] * 3
+
+        wait_until(shows_pet, what="the pet's pixels")
+        waits = []
+        for _ in range(4):
+            self.desktop.xlib.fill_rectangle(pet.id, 0, 0, 200, 150, (0, 0, 0))
+            covered = time.monotonic()
+            wait_until(shows_pet, timeout=3, interval=0.005, what="the covered pixels")
+            waits.append(time.monotonic() - covered)
+        # Each cover after the first comes just after a repaint and waits about a period.
+        self.assertLess(max(waits), 0.6, waits)
+        self.assertGreater(max(waits[1:]), 0.2, waits)
+
+    def test_the_end_of_the_session_saves_where_the_pet_was_dragged(self):
+        self.gif("a.gif")
+        pet = self.start_at(600, 300)
+        self.drag((700, 375), (740, 395))
+        self.wait_geometry(pet, 640, 320)
+        # wineboot -e ends the session as a logoff does: WM_QUERYENDSESSION, WM_ENDSESSION.
+        subprocess.run(["wineboot", "-e"], env=dict(self.desktop.env, **self.wine_variables()),
+                       timeout=60, **QUIET)
+        self.assertEqual(self.tumbo.wait(timeout=20), 0)
+        self.assertEqual(self.read_record(), (640, 320, 0))
