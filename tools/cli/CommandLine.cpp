@@ -63,23 +63,23 @@ CommandLine parse(const std::vector<std::string> &args, const std::vector<Option
         if (arg == "--help" || arg == "-h") {
             line.ask = CommandLine::Ask::Help;
             return line;
-        } else if (arg == "--version") {
+        }
+        if (arg == "--version") {
             line.ask = CommandLine::Ask::Version;
             return line;
+        }
+        const Option *known = nullptr;
+        for (const Option &option : options)
+            if (option.name == arg)
+                known = &option;
+        if (known == nullptr)
+            return wrong("unknown option '" + arg + "'");
+        if (!known->takesValue) {
+            line.options.emplace_back(arg, std::string());
+        } else if (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '-') {
+            line.options.emplace_back(arg, args[++i]);
         } else {
-            const Option *known = nullptr;
-            for (const Option &option : options)
-                if (option.name == arg)
-                    known = &option;
-            if (known == nullptr)
-                return wrong("unknown option '" + arg + "'");
-            if (!known->takesValue) {
-                line.options.emplace_back(arg, std::string());
-            } else if (i + 1 < args.size() && !args[i + 1].empty() && args[i + 1][0] != '-') {
-                line.options.emplace_back(arg, args[++i]);
-            } else {
-                return wrong("option '" + arg + "' needs a value that does not begin with '-'");
-            }
+            return wrong("option '" + arg + "' needs a value that does not begin with '-'");
         }
     }
     if (line.operands.size() < operandNames.size())
