@@ -1,9 +1,12 @@
 #pragma once
 
 #include <functional>
-#include <windows.h>
 
+// clang-format off
+// shellapi.h needs the declarations of windows.h before it.
+#include <windows.h>
 #include <shellapi.h>
+// clang-format on
 
 namespace platform::win32 {
 

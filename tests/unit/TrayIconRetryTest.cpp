@@ -32,8 +32,7 @@ protected:
     void TearDown() override
     {
         platform::win32::useTrayAdd(
-            [](NOTIFYICONDATAW &data) { return Shell_NotifyIconW(NIM_ADD, &data) != FALSE; },
-            3000);
+            [](NOTIFYICONDATAW &data) { return Shell_NotifyIconW(NIM_ADD, &data) != FALSE; }, 3000);
     }
     int m_calls = 0;
 };
