@@ -326,14 +326,14 @@ public:
         // paint would cost a round trip to the server and two thread wake-ups more a frame.
         if (m_held.outputWorks()) {
             m_held.prepareOnOutput();
-            if (const std::optional<QRegion> shape = std::exchange(m_held.queuedShape, {}))
+            if (const std::optional<QRegion> shape = takeQueuedShape())
                 widenOutline(*shape);
             const bool drawn = m_held.drawOnOutput();
             narrowOutline();
             if (m_held.flushOutput() && drawn)
                 return;
         }
-        if (const std::optional<QRegion> shape = std::exchange(m_held.queuedShape, {}))
+        if (const std::optional<QRegion> shape = takeQueuedShape())
             widenOutline(*shape);
         if (!x11::putFrame(windowHandle(), m_depth, m_held.frame.composed(m_held.onScreen),
                            m_held.onScreen))
@@ -369,7 +369,7 @@ public:
         m_held.shownKey = 0;
         // An outline the UI thread gave and no frame has yet drawn goes with this frame, unless
         // the frame brings its own.
-        const std::optional<QRegion> queued = std::exchange(m_held.queuedShape, {});
+        const std::optional<QRegion> queued = takeQueuedShape();
         const QRegion *outline = shape != nullptr ? shape : queued ? &*queued : nullptr;
         if (!m_held.shown) {
             if (outline != nullptr && m_shapes == Shapes::Outline)
@@ -424,7 +424,7 @@ public:
     {
         const std::lock_guard lock(m_held.lock);
         m_shapeSendQueued = false;
-        const std::optional<QRegion> shape = std::exchange(m_held.queuedShape, {});
+        const std::optional<QRegion> shape = takeQueuedShape();
         if (!shape)
             return;
         if (!m_held.shown) {
@@ -484,7 +484,7 @@ public:
             m_held.shown = false;
             m_held.shownKey = 0;
             if (m_held.queuedShape)
-                m_held.pendingShape = std::exchange(m_held.queuedShape, {});
+                m_held.pendingShape = takeQueuedShape();
         }
         hide();
     }
@@ -620,6 +620,14 @@ private:
         else if (!m_moveCursorRequested && m_moveCursorShown)
             unsetCursor();
         m_moveCursorShown = m_moveCursorRequested;
+    }
+
+    // The outline the UI thread gave for the next frame, which goes with it; under the lock.
+    std::optional<QRegion> takeQueuedShape()
+    {
+        std::optional<QRegion> shape = std::move(m_held.queuedShape);
+        m_held.queuedShape.reset();
+        return shape;
     }
 
     // A window already on screen repaints what the server asks for on its own connection, and
