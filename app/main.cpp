@@ -131,11 +131,12 @@ int main(int argc, char **argv)
     application.onTermination([] { platform::Application::quitEventLoop(); });
     application.onSessionCheckpoint([] { CTumboDlg::checkpointRun(); });
     // The window system may refuse the program its windows (a session without a desktop): one
-    // line says so, with the status of a display the program cannot draw on.
+    // line says so in the user's language, with the system's own words in brackets, and the
+    // status of a display the program cannot draw on.
     try {
         app.InitInstance();
     } catch (const std::exception &error) {
-        std::fprintf(stderr, "tumbo: %s\n", error.what());
+        print(stderr, formatText(uiText(UiText::WindowsRefusedLine), {fromUtf8(error.what())}));
         return kExitNoDisplay;
     }
     return app.exitStatus();

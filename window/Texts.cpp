@@ -104,6 +104,8 @@ constexpr std::array<Entry, kUiTextCount> kTable = {{
      u"tumbo: mascot folder: cannot copy the sample into %1\n"},
     {UiText::MascotFolderEnterLine, u"tumbo: 宠物文件夹：无法进入 %1\n",
      u"tumbo: mascot folder: cannot enter %1\n"},
+    {UiText::WindowsRefusedLine, u"tumbo: 窗口系统不让本程序建立窗口（%1）\n",
+     u"tumbo: the window system refused the program its windows (%1)\n"},
     {UiText::FailureTitle, u"Tumbo 无法运行", u"Tumbo cannot run"},
 }};
 

@@ -53,6 +53,8 @@ enum class UiText {
     MascotFolderCreateLine,
     MascotFolderSampleLine,
     MascotFolderEnterLine,
+    // The window system refused the program its windows: %1 is the system's own words.
+    WindowsRefusedLine,
     // The title of the message that shows a failure on the desktop.
     FailureTitle,
     // Not a text: how many there are. New texts go above it, so the table below them grows.
