@@ -26,6 +26,31 @@ inline UINT systemDpi()
     return dpi > 0 ? static_cast<UINT>(dpi) : USER_DEFAULT_SCREEN_DPI;
 }
 
+// The primary monitor's dpi as the system gives it now (GetDpiForMonitor, Windows 8.1 and later,
+// looked up as GetDpiForSystem is); the system's otherwise. The pet follows the scale the user set
+// for the primary monitor, whichever monitor it stands on, so that dragging it across monitors
+// never resizes it.
+inline UINT primaryMonitorDpi()
+{
+    // MDT_EFFECTIVE_DPI; shcore.dll is not loaded by the program otherwise.
+    constexpr int kEffectiveDpi = 0;
+    using GetDpiForMonitorCall = HRESULT(WINAPI *)(HMONITOR, int, UINT *, UINT *);
+    static const auto getDpiForMonitor = [] {
+        const HMODULE shcore = LoadLibraryExW(L"shcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+        return shcore == nullptr
+                   ? nullptr
+                   : reinterpret_cast<GetDpiForMonitorCall>(
+                         reinterpret_cast<void (*)()>(GetProcAddress(shcore, "GetDpiForMonitor")));
+    }();
+    UINT dpiX = 0;
+    UINT dpiY = 0;
+    const HMONITOR primary = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    if (getDpiForMonitor != nullptr && primary != nullptr &&
+        SUCCEEDED(getDpiForMonitor(primary, kEffectiveDpi, &dpiX, &dpiY)) && dpiX != 0)
+        return dpiX;
+    return systemDpi();
+}
+
 // The device pixels to one of the program's pixels: the scale the user set for the primary
 // monitor, as the system reports it to a program that scales itself, at the start and after each
 // change of it (useDpi).
@@ -33,7 +58,7 @@ inline UINT systemDpi()
 // pet shows at the size the user's setting gives everything else and its pixels stay sharp.
 inline double &currentScale()
 {
-    static double scale = static_cast<double>(systemDpi()) / USER_DEFAULT_SCREEN_DPI;
+    static double scale = static_cast<double>(primaryMonitorDpi()) / USER_DEFAULT_SCREEN_DPI;
     return scale;
 }
 
@@ -54,18 +79,6 @@ inline bool useDpi(UINT dpi)
         return false;
     currentScale() = scale;
     return true;
-}
-
-// The dpi of the monitor that holds `window` where the system can say (Windows 10 1607 and
-// later, looked up as GetDpiForSystem is); the system's otherwise.
-inline UINT windowDpi(HWND window)
-{
-    using GetDpiForWindowCall = UINT(WINAPI *)(HWND);
-    static const auto getDpiForWindow =
-        reinterpret_cast<GetDpiForWindowCall>(reinterpret_cast<void (*)()>(
-            GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
-    const UINT dpi = getDpiForWindow != nullptr ? getDpiForWindow(window) : 0;
-    return dpi != 0 ? dpi : systemDpi();
 }
 
 inline Point toLogical(POINT device)

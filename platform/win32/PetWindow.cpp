@@ -223,13 +223,14 @@ private:
             paint();
             return 0;
         case WM_DPICHANGED:
-            // The scale of the monitor that holds the pet changed: the pet keeps its place and
-            // size in its own pixels, at the new scale.
-            followScale(LOWORD(wParam));
+            // A monitor's scale changed, or the pet crossed to a monitor of another scale; only
+            // a new scale of the primary monitor changes the pet's, which keeps its place and
+            // size in its own pixels. The suggested rectangle is not taken for the same reason.
+            followScale(win32::primaryMonitorDpi());
             return 0;
         case WM_DISPLAYCHANGE:
             // A new resolution or monitor may bring a new scale too.
-            followScale(win32::windowDpi(m_hwnd));
+            followScale(win32::primaryMonitorDpi());
             return DefWindowProcW(m_hwnd, message, wParam, lParam);
         case WM_ERASEBKGND:
             // The paint fills every pixel itself; erasing first would flash the background.

@@ -251,6 +251,12 @@ class Window:
         values["viewable"] = "IsViewable" in out
         return values
 
+    def frame_extents(self):
+        """The window manager's frame around the window: left, right, top, bottom."""
+        out = self.desktop.x("xprop", "-id", str(self.id), "_NET_FRAME_EXTENTS")
+        match = re.search(r"=\s*(\d+),\s*(\d+),\s*(\d+),\s*(\d+)", out)
+        return tuple(int(value) for value in match.groups()) if match else (0, 0, 0, 0)
+
     def shape_area(self):
         """Pixels of the window's bounding shape that lie inside the window."""
         geometry = self.geometry()

@@ -271,10 +271,14 @@ class UnderWine(WineCase):
                 self.click(900, 475, button=3)
                 self.choose(CONTEXT_HELP)
                 about = wait_until(self.about_box, what="the About box")
+                # Centred on the pet by its outer rectangle: the window manager's frame, which
+                # stands for the box's caption and borders, counts.
+                left, right, top, bottom = about.frame_extents()
                 g = about.geometry()
-                # Over the pet, whose centre it covers.
-                self.assertTrue(g["x"] < 900 < g["x"] + g["width"] and
-                                g["y"] < 475 < g["y"] + g["height"], g)
+                self.assertAlmostEqual(g["x"] - left + (left + g["width"] + right) / 2, 900,
+                                       delta=2)
+                self.assertAlmostEqual(g["y"] - top + (top + g["height"] + bottom) / 2, 475,
+                                       delta=2)
                 self.desktop.key(close_key)
                 wait_until(lambda: self.about_box() is None, what="the About box to close")
         self.assertIsNone(self.tumbo.poll())
@@ -351,6 +355,53 @@ class TrayIconTries(WineCase):
             output = out.read()
         self.assertEqual(status, 0, output[-3000:])
         self.assertIn("[  PASSED  ] 2 tests", output)
+
+
+class DisplayChangeUnderWine(WineCase):
+    """A display made smaller brings the pet back inside it. Xvfb's screen has one mode, so Wine
+    can change the display only in a desktop of its own (explorer /desktop), where the pet runs
+    here; a helper changes the resolution as the display settings do."""
+
+    with_panel = False
+
+    def test_a_smaller_display_brings_the_pet_back_inside_it(self):
+        self.gif("a.gif", 150, 150)
+        self.write_record(1100, 850, 0)
+        self.tumbo = self.desktop.spawn(
+            [WINE_RUN, "explorer", "/desktop=tumbo-displays,1280x1024", TUMBO_EXE], cwd=self.dir,
+            stderr=subprocess.DEVNULL, env=dict(self.desktop.env, **self.wine_variables()))
+        self.addCleanup(self.end_the_desktop)
+        pet = self.pet_in_desktop()
+        wait_until(lambda: self.place_in_desktop(pet) == (1100, 850), what="the saved place")
+        status = subprocess.run(
+            [WINE_RUN, "explorer", "/desktop=tumbo-displays",
+             os.path.join(BUILD_DIR, "change_display.exe"), "800", "600"],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            timeout=60, env=dict(self.desktop.env, **self.wine_variables())).returncode
+        self.assertEqual(status, 0)
+        # Pulled back to the new display's bottom right corner, as far as it must and no more.
+        wait_until(lambda: self.place_in_desktop(pet) == (800 - 150, 600 - 150), timeout=10,
+                   what="the pet to come back inside the smaller display")
+
+    def pet_in_desktop(self):
+        def find():
+            ids = self.desktop.x("xdotool", "search", "--onlyvisible", "--name", "^Tumbo$").split()
+            return Window(self.desktop, int(ids[0])) if ids else None
+        return wait_until(find, timeout=30, what="the pet window in Wine's desktop")
+
+    def place_in_desktop(self, pet):
+        ids = self.desktop.x("xdotool", "search", "--name", "^tumbo-displays - Wine desktop$")
+        desktop = Window(self.desktop, int(ids.split()[0])).geometry()
+        place = pet.geometry()
+        return place["x"] - desktop["x"], place["y"] - desktop["y"]
+
+    def end_the_desktop(self):
+        # The pet in Wine's desktop is no window the X window manager may close; the desktop
+        # and the pet end with the server.
+        stop_wine()
+        self.tumbo.wait(timeout=30)
+        self.tumbo = None
+        use_wine_on(self.desktop)
 
 
 class WideArguments(WineCase):

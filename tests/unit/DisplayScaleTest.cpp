@@ -6,6 +6,10 @@
 // same scale again, or no figure, changes nothing.
 TEST(DisplayScale, FollowsTheScaleAChangeBringsAndOnlyANewOne)
 {
+    // With one monitor and no change since the session began, the primary monitor's figure is
+    // the system's, and the program starts at it.
+    EXPECT_EQ(platform::win32::primaryMonitorDpi(), platform::win32::systemDpi());
+    EXPECT_DOUBLE_EQ(platform::win32::displayScale(), platform::win32::primaryMonitorDpi() / 96.0);
     const UINT start = platform::win32::systemDpi();
     ASSERT_GT(start, 0u);
     ASSERT_TRUE(platform::win32::useDpi(start == 192 ? 144 : 192));
