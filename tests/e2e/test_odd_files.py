@@ -102,18 +102,6 @@ class OddFiles(TumboCase):
         with open(os.path.join(self.dir, "config.ini"), "rb") as data:
             self.assertEqual(data.read(), before)
 
-    def test_when_every_picture_is_broken_the_saved_record_stays_as_it_was(self):
-        with open(os.path.join(self.dir, "a.gif"), "wb") as broken:
-            broken.write(b"GIF89a broken")
-        os.mkdir(os.path.join(self.dir, "b.gif"))
-        self.write_record(333, 444, 1)
-        with open(os.path.join(self.dir, "config.ini"), "rb") as data:
-            before = data.read()
-        self.start()
-        self.assertEqual(self.tumbo.wait(timeout=15), 1)
-        with open(os.path.join(self.dir, "config.ini"), "rb") as data:
-            self.assertEqual(data.read(), before)
-
     def test_a_users_own_config_ini_is_left_as_it_is_and_a_line_says_so(self):
         # Started from a terminal in a folder where the user keeps an INI file of that name.
         text = b"[General]\r\ntheme=dark\r\nfont=Sans 10\r\n"

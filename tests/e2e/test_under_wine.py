@@ -16,12 +16,11 @@ import time
 import unittest
 
 import test_outline_changes as outline
-from desktop import BUILD_DIR, SCREEN, WINE_RUN, Desktop, Window, figure, wait_until, write_gif
+from desktop import BUILD_DIR, WINE_RUN, Desktop, Window, figure, wait_until, write_gif
+from scenarios import PetScenarios
 from tumbo_case import BODY, KEY, TumboCase
 
 TUMBO_EXE = os.path.join(BUILD_DIR, "tumbo.exe")
-# Items of the pet's right-click menu, as TumboCase.choose counts them.
-CONTEXT_HELP, CONTEXT_EXIT = 3, 4
 RED = (200, 30, 30)
 
 
@@ -188,7 +187,9 @@ class WineCase(TumboCase):
         return self.desktop.xlib.screen_pixel(x, y)
 
 
-class UnderWine(WineCase):
+class UnderWine(PetScenarios, WineCase):
+    """The scenarios both programs share (scenarios.py), and the outline read back through X."""
+
     def test_outline_is_the_frame_without_its_key_pixels_and_frames_change_on_screen(self):
         # Two frames of their own colours and outlines, each shown long enough to be read.
         cut_left, cut_top = (lambda x, y: x < 50), (lambda x, y: y < 30)
@@ -221,80 +222,18 @@ class UnderWine(WineCase):
         bottom = max(y + h for _, y, _, h in rects)
         return left, top, right - left, bottom - top
 
-    def test_drag_follows_the_cursor_and_holds_at_the_screen_edges(self):
-        pet = self.start_at(500, 300)
-        for start, end, expected in (((600, 375), (700, 425), (600, 350)),
-                                     ((700, 425), (-300, 425), (0, 350)),
-                                     ((100, 425), (2500, 2000),
-                                      (SCREEN[0] - 200, SCREEN[1] - 150))):
-            with self.subTest(end=end):
-                self.drag(start, end)
-                self.wait_geometry(pet, *expected, 200, 150)
-        self.assertEqual(self.close(), 0)
-        self.assertEqual(self.read_record(), (SCREEN[0] - 200, SCREEN[1] - 150, 0))
+    # The driver's actions that differ from WineCase's.
 
-    def test_double_click_switches_picture_and_saves_it(self):
-        self.gif("a.gif", 200, 150, cut=lambda x, y: x < 50)
-        self.gif("b.gif", 200, 150, cut=lambda x, y: y < 75)
-        self.write_record(400, 300, 0)
-        self.start()
-        pet = self.pet()
-        wait_until(lambda: pet.shape_area() == 150 * 150, what="the first picture's shape")
-        self.click(400 + 150, 300 + 120, repeat=2)
-        wait_until(lambda: pet.shape_area() == 200 * 75, what="the second picture's shape")
-        self.assertEqual(self.read_record(), (400, 300, 1))
-        self.assertEqual(self.close(), 0)
-        self.assertEqual(self.read_record(), (400, 300, 1))
+    def start_with_a_hidden_pet(self, x, y):
+        return self.start_with_a_live_tray_icon(x, y)
 
-    def test_context_menu_exit_ends_the_program_and_saves_the_record(self):
-        pet = self.start_at(500, 300)
-        self.drag((600, 375), (650, 385))
-        self.wait_geometry(pet, 550, 310)
-        self.click(650, 385, button=3)
-        self.choose(CONTEXT_EXIT)
-        self.assertEqual(self.tumbo.wait(timeout=10), 0)
-        self.assertEqual(self.read_record(), (550, 310, 0))
-
-    def test_tray_click_hides_and_shows_the_pet(self):
-        pet = self.start_with_a_live_tray_icon(500, 300)
-        # The first click has hidden the pet; each one after it shows or hides it in turn.
-        for viewable in (True, False, True):
-            self.click_tray_icon()
-            wait_until(lambda: pet.geometry()["viewable"] == viewable, timeout=5,
-                       what="the pet to change at the click")
-        self.assertEqual(self.close(), 0)
-
-    def test_help_opens_the_about_box_and_enter_or_escape_close_it(self):
-        self.start_at(800, 400)
-        for close_key in ("Return", "Escape"):
-            with self.subTest(close_key):
-                self.click(900, 475, button=3)
-                self.choose(CONTEXT_HELP)
-                about = wait_until(self.about_box, what="the About box")
-                # Centred on the pet by its outer rectangle: the window manager's frame, which
-                # stands for the box's caption and borders, counts.
-                left, right, top, bottom = about.frame_extents()
-                g = about.geometry()
-                self.assertAlmostEqual(g["x"] - left + (left + g["width"] + right) / 2, 900,
-                                       delta=2)
-                self.assertAlmostEqual(g["y"] - top + (top + g["height"] + bottom) / 2, 475,
-                                       delta=2)
-                self.desktop.key(close_key)
-                wait_until(lambda: self.about_box() is None, what="the About box to close")
-        self.assertIsNone(self.tumbo.poll())
-        self.assertEqual(self.close(), 0)
-
-    def test_when_every_picture_is_broken_the_status_is_1_and_the_record_stays(self):
-        with open(os.path.join(self.dir, "a.gif"), "wb") as broken:
-            broken.write(b"GIF89a broken")
-        os.mkdir(os.path.join(self.dir, "b.gif"))
-        self.write_record(333, 444, 1)
-        with open(os.path.join(self.dir, "config.ini"), "rb") as data:
-            before = data.read()
-        self.start()
-        self.assertEqual(self.tumbo.wait(timeout=15), 1)
-        with open(os.path.join(self.dir, "config.ini"), "rb") as data:
-            self.assertEqual(data.read(), before)
+    def about_box_centre(self, about):
+        # Centred by its outer rectangle: the window manager's frame, which stands for the box's
+        # caption and borders, counts.
+        left, right, top, bottom = about.frame_extents()
+        g = about.geometry()
+        return (g["x"] - left + (left + g["width"] + right) / 2,
+                g["y"] - top + (top + g["height"] + bottom) / 2)
 
 
 if __name__ == "__main__":

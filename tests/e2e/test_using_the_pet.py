@@ -8,33 +8,44 @@ import tempfile
 import time
 import unittest
 
-from desktop import SCREEN, Window, figure, wait_until, write_gif
+from desktop import Window, figure, wait_until, write_gif
+from scenarios import CONTEXT_CONTACT, CONTEXT_HELP, CONTEXT_TOPMOST, PetScenarios
 from tumbo_case import BODY, KEY, TumboCase
 
-CONTEXT_TOPMOST, CONTEXT_CONTACT, CONTEXT_HELP, CONTEXT_EXIT = 1, 2, 3, 4
 TRAY_SHOWHIDE, TRAY_CONTACT, TRAY_HELP, TRAY_EXIT = 1, 2, 3, 4
 
 
-class UsingThePet(TumboCase):
-    def test_drag_follows_the_cursor_and_holds_at_the_screen_edges(self):
-        pet = self.start_at(500, 300)
-        self.drag((600, 375), (700, 425))
-        self.wait_geometry(pet, 600, 350, 200, 150)
-        self.drag((700, 425), (-300, 425))
-        self.wait_geometry(pet, 0, 350, 200, 150)
-        self.drag((100, 425), (2500, 2000))
-        self.wait_geometry(pet, SCREEN[0] - 200, SCREEN[1] - 150, 200, 150)
+class UsingThePet(PetScenarios, TumboCase):
+    """The scenarios both programs share (scenarios.py), and what only the Linux program has."""
 
-    def test_double_click_switches_picture_and_saves_it(self):
-        self.gif("a.gif", 200, 150, cut=lambda x, y: x < 50)
-        self.gif("b.gif", 200, 150, cut=lambda x, y: y < 75)
-        self.write_record(400, 300, 0)
-        self.start()
-        pet = self.pet()
-        wait_until(lambda: pet.shape_area() == 150 * 150, what="the first picture's shape")
-        self.desktop.click(400 + 150, 300 + 120, repeat=2)
-        wait_until(lambda: pet.shape_area() == 200 * 75, what="the second picture's shape")
-        self.assertEqual(self.read_record(), (400, 300, 1))
+    about_box_size = (281, 152)
+
+    # The driver's actions that differ from TumboCase's.
+
+    def close(self):
+        return self.terminate()
+
+    def click_tray_icon(self):
+        # A second click within the double-click time would be a double click on the icon.
+        time.sleep(0.6)
+        self.desktop.click(*self.tray_icon_centre())
+
+    def start_with_a_hidden_pet(self, x, y):
+        pet = self.start_at(x, y)
+        self.click_tray_icon()
+        wait_until(lambda: not pet.geometry()["viewable"], what="the pet to hide at a click")
+        return pet
+
+    def about_box(self):
+        ids = self.desktop.x("xdotool", "search", "--onlyvisible", "--name", "^Mimbly1.0$").split()
+        return Window(self.desktop, int(ids[0])) if ids else None
+
+    def about_box_centre(self, about):
+        # The toolkit centres the box's own window on the pet, without the manager's frame.
+        g = about.geometry()
+        return g["x"] + g["width"] // 2, g["y"] + g["height"] // 2
+
+    # The Linux program's own.
 
     def test_always_on_top_toggles_off_and_on_without_moving(self):
         pet = self.start_at(500, 300)
@@ -45,7 +56,7 @@ class UsingThePet(TumboCase):
                        what="the above state")
             self.wait_geometry(pet, 500, 300, 200, 150)
 
-    def test_tray_click_hides_and_shows_and_the_tray_menu_does_the_same(self):
+    def test_the_tray_icon_acts_at_the_press_and_its_menu_shows_and_hides(self):
         pet = self.start_at(500, 300)
         icon = self.tray_icon_centre()
         self.desktop.move_mouse(*icon)
@@ -65,26 +76,6 @@ class UsingThePet(TumboCase):
         self.desktop.click(*icon, button=3)
         self.choose(TRAY_SHOWHIDE)
         wait_until(lambda: pet.geometry()["viewable"], what="the pet to show")
-
-    def about_box(self):
-        ids = self.desktop.x("xdotool", "search", "--onlyvisible", "--name", "^Mimbly1.0$").split()
-        return Window(self.desktop, int(ids[0])) if ids else None
-
-    def test_help_opens_the_about_box_over_the_pet_and_enter_or_escape_close_it(self):
-        self.start_at(800, 400)
-        for close_key in ("Return", "Escape"):
-            self.desktop.click(900, 475, button=3)
-            self.choose(CONTEXT_HELP)
-            about = wait_until(self.about_box, what="the About box")
-            g = about.geometry()
-            self.assertAlmostEqual(g["width"], 281, delta=2)
-            self.assertAlmostEqual(g["height"], 152, delta=2)
-            self.assertAlmostEqual(g["x"] + g["width"] // 2, 900, delta=3)
-            self.assertAlmostEqual(g["y"] + g["height"] // 2, 475, delta=3)
-            # Typed on the keyboard, as a person does: the box has the focus.
-            self.desktop.key(close_key)
-            wait_until(lambda: self.about_box() is None, what="the About box to close")
-        self.assertIsNone(self.tumbo.poll())
 
     def start_on_written_picture(self, x, y):
         self.write_record(x, y, 0)
@@ -148,25 +139,14 @@ class UsingThePet(TumboCase):
         with open(record) as opened:
             self.assertRegex(opened.read().strip(), r"^https?://\S+$")
 
-    def test_each_exit_item_ends_the_program_and_saves_the_record(self):
+    def test_the_tray_menus_exit_ends_the_program_and_saves_the_record(self):
         pet = self.start_at(500, 300)
         self.drag((600, 375), (650, 385))
         self.wait_geometry(pet, 550, 310)
-        self.desktop.click(650, 385, button=3)
-        self.choose(CONTEXT_EXIT)
-        self.assertEqual(self.tumbo.wait(timeout=10), 0)
-        self.assertEqual(self.read_record(), (550, 310, 0))
-
-        self.start()
-        pet = self.pet()
-        self.wait_geometry(pet, 550, 310)
-        # Moved after the start, so only a record written at the end holds this position.
-        self.drag((650, 385), (700, 405))
-        self.wait_geometry(pet, 600, 330)
         self.desktop.click(*self.tray_icon_centre(), button=3)
         self.choose(TRAY_EXIT)
         self.assertEqual(self.tumbo.wait(timeout=10), 0)
-        self.assertEqual(self.read_record(), (600, 330, 0))
+        self.assertEqual(self.read_record(), (550, 310, 0))
 
     def test_sigterm_while_a_menu_or_the_about_box_is_open_ends_cleanly_and_saves(self):
         for what in ("context menu", "About box"):

@@ -84,6 +84,9 @@ class TumboCase(unittest.TestCase):
 
     # Input, as a person gives it.
 
+    def click(self, x, y, button=1, repeat=1):
+        self.desktop.click(x, y, button=button, repeat=repeat)
+
     def drag(self, start, end, steps=8):
         self.desktop.move_mouse(*start)
         self.desktop.press()
