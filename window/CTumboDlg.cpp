@@ -20,30 +20,6 @@
 #define TUMBO_CONTACT_URL "https://example.org/tumbo/contact"
 #endif
 
-namespace {
-
-// The tray icon's click as the message its handler takes.
-int trayMessage(platform::TrayClick click)
-{
-    switch (click) {
-    case platform::TrayClick::LeftPress:
-        return WM_LBUTTONDOWN;
-    case platform::TrayClick::LeftRelease:
-        return WM_LBUTTONUP;
-    case platform::TrayClick::LeftDoubleClick:
-        return WM_LBUTTONDBLCLK;
-    case platform::TrayClick::RightPress:
-        return WM_RBUTTONDOWN;
-    case platform::TrayClick::RightRelease:
-        return WM_RBUTTONUP;
-    case platform::TrayClick::RightDoubleClick:
-        return WM_RBUTTONDBLCLK;
-    }
-    return WM_MOUSEMOVE;
-}
-
-} // namespace
-
 CTumboDlg::CTumboDlg(std::u16string pictureFolder, bool failuresOnDesktop)
     : m_hIcon(platform::applicationIcon())
     , m_strPictureFolder(std::move(pictureFolder))
@@ -120,9 +96,8 @@ bool CTumboDlg::OnInitDialog()
     m_bTracking = false;
     m_bHoverPainted = false;
     m_window->setTimer(TIMER_REPAINT, kRepaintPeriodMs);
-    m_nid.add(m_hIcon, uiText(UiText::TrayTip), [this](platform::TrayClick click) {
-        OnTrayNotify(IDC_TRAY_ICON, trayMessage(click));
-    });
+    m_nid.add(m_hIcon, uiText(UiText::TrayTip),
+              [this](platform::TrayClick click) { OnTrayNotify(IDC_TRAY_ICON, click); });
 
     m_nPosX = -1;
     m_nPosY = -1;
@@ -298,13 +273,13 @@ void CTumboDlg::OnRButtonUp(platform::Point)
         m_window->postCommand(id);
 }
 
-int CTumboDlg::OnTrayNotify(int id, int message)
+int CTumboDlg::OnTrayNotify(int id, platform::TrayClick click)
 {
     if (id != IDC_TRAY_ICON)
         return 1;
-    if (message == WM_LBUTTONDOWN) {
+    if (click == platform::TrayClick::LeftPress) {
         OnToggleShow();
-    } else if (message == WM_RBUTTONUP) {
+    } else if (click == platform::TrayClick::RightRelease) {
         const platform::Point cursor = platform::cursorPos();
         platform::PopupMenu menu;
         buildTrayMenu(menu, isPetVisible());

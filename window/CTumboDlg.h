@@ -28,15 +28,6 @@ inline constexpr int ID_MENU_SHOWHIDE = 40009;
 inline constexpr int ID_MENU_CONTACT = 40010;
 inline constexpr int ID_MENU_HELP = 40011;
 
-// The mouse messages OnTrayNotify() takes, with the values desktop programs have long used.
-inline constexpr int WM_MOUSEMOVE = 0x0200;
-inline constexpr int WM_LBUTTONDOWN = 0x0201;
-inline constexpr int WM_LBUTTONUP = 0x0202;
-inline constexpr int WM_LBUTTONDBLCLK = 0x0203;
-inline constexpr int WM_RBUTTONDOWN = 0x0204;
-inline constexpr int WM_RBUTTONUP = 0x0205;
-inline constexpr int WM_RBUTTONDBLCLK = 0x0206;
-
 inline constexpr int TIMER_REPAINT = 1;
 inline constexpr int kRepaintPeriodMs = 360;
 inline constexpr int IDC_TRAY_ICON = 102;
@@ -94,7 +85,9 @@ public:
     bool PreTranslateMessage(platform::Key key) override;
     void OnCommand(int id) override;
     void OnClose() override;
-    int OnTrayNotify(int id, int message);
+    // A click on the tray icon `id`: a left press shows or hides the pet, a right release opens
+    // the tray menu; 1 when the icon is not the program's.
+    int OnTrayNotify(int id, platform::TrayClick click);
     // The primary screen was replaced or resized.
     void OnDisplayChange();
 

@@ -259,13 +259,15 @@ TEST_F(PetWindowTest, TrayLeftPressTogglesVisibilityAndForeignIdsChangeNothing)
     CTumboDlg dlg;
     dlg.Create();
     dlg.window().show(platform::Activation::NoActivate);
-    EXPECT_EQ(dlg.OnTrayNotify(101, WM_LBUTTONDOWN), 1);
+    EXPECT_EQ(dlg.OnTrayNotify(101, platform::TrayClick::LeftPress), 1);
     EXPECT_TRUE(dlg.isPetVisible());
-    for (const int ignored : {WM_LBUTTONUP, WM_LBUTTONDBLCLK, WM_MOUSEMOVE, WM_RBUTTONDOWN}) {
+    using platform::TrayClick;
+    for (const TrayClick ignored : {TrayClick::LeftRelease, TrayClick::LeftDoubleClick,
+                                    TrayClick::RightPress, TrayClick::RightDoubleClick}) {
         EXPECT_EQ(dlg.OnTrayNotify(IDC_TRAY_ICON, ignored), 0);
         EXPECT_TRUE(dlg.isPetVisible());
     }
-    EXPECT_EQ(dlg.OnTrayNotify(IDC_TRAY_ICON, WM_LBUTTONDOWN), 0);
+    EXPECT_EQ(dlg.OnTrayNotify(IDC_TRAY_ICON, platform::TrayClick::LeftPress), 0);
     EXPECT_FALSE(dlg.isPetVisible());
     dlg.OnCommand(ID_MENU_SHOWHIDE);
     EXPECT_TRUE(dlg.isPetVisible());
@@ -309,7 +311,10 @@ TEST_F(PetWindowTest, BothMenusShowTheirItemsIdsSeparatorAndCheckMark)
                                                  {ID_MENU_HELP, l.help, false},
                                                  kSeparator,
                                                  {IDOK, l.exit, false}};
-            EXPECT_EQ(readShownMenu([&] { dlg.OnTrayNotify(IDC_TRAY_ICON, WM_RBUTTONUP); }), tray);
+            EXPECT_EQ(readShownMenu([&] {
+                          dlg.OnTrayNotify(IDC_TRAY_ICON, platform::TrayClick::RightRelease);
+                      }),
+                      tray);
         }
     }
 }
