@@ -1,6 +1,6 @@
 #pragma once
 
-#include "image/Frame.h"
+#include "frame/Frame.h"
 #include "image/ImageStatus.h"
 #include "platform/Region.h"
 
@@ -23,7 +23,7 @@ struct FrameHandOff {
     const platform::Region *shape = nullptr;
     // The composed frame; it shares its pixels with the worker's picture, which never writes
     // into a frame it has handed out.
-    image::Frame image;
+    frame::Frame image;
 };
 
 // The pet window as the animation worker sees it. The worker makes every call below on the UI

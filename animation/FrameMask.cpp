@@ -27,7 +27,7 @@ struct BuildLimits {
 // that band downwards instead of adding rectangles, which keeps window shapes small. None when a
 // stop was asked. `Pixel` is the stored type of one pixel: a 32-bit value or a colour index.
 template<typename Pixel, typename IsKey>
-std::optional<FrameMask> maskFromRuns(const image::Frame &frame, int width, int height,
+std::optional<FrameMask> maskFromRuns(const frame::Frame &frame, int width, int height,
                                       const BuildLimits &limits, IsKey isKey)
 {
     std::vector<platform::Rect> rects;
@@ -82,7 +82,7 @@ std::uint32_t unpremultiplied(std::uint32_t pixel)
     return (alpha << 24) | channel(16) | channel(8) | channel(0);
 }
 
-std::optional<FrameMask> buildMask(const image::Frame &frame, int width, int height,
+std::optional<FrameMask> buildMask(const frame::Frame &frame, int width, int height,
                                    std::uint32_t keyColour, const BuildLimits &limits)
 {
     width = std::min(width, static_cast<int>(std::min<std::uint32_t>(frame.width(), INT32_MAX)));
@@ -90,7 +90,7 @@ std::optional<FrameMask> buildMask(const image::Frame &frame, int width, int hei
     if (width <= 0 || height <= 0)
         return FrameMask{};
     switch (frame.format()) {
-    case image::PixelFormat::Indexed8: {
+    case frame::PixelFormat::Indexed8: {
         // Which of the 256 indices are the key, so that each pixel costs one lookup.
         std::array<bool, 256> keys{};
         for (std::size_t i = 0; i < keys.size(); ++i)
@@ -98,7 +98,7 @@ std::optional<FrameMask> buildMask(const image::Frame &frame, int width, int hei
         return maskFromRuns<std::uint8_t>(frame, width, height, limits,
                                           [&keys](std::uint8_t index) { return keys[index]; });
     }
-    case image::PixelFormat::Argb32Premultiplied:
+    case frame::PixelFormat::Argb32Premultiplied:
         if (keyColour >> 24 != 0 && keyColour >> 24 != 0xFF) {
             return maskFromRuns<std::uint32_t>(frame, width, height, limits,
                                                [keyColour](std::uint32_t pixel) {
@@ -107,7 +107,7 @@ std::optional<FrameMask> buildMask(const image::Frame &frame, int width, int hei
                                                });
         }
         break;
-    case image::PixelFormat::Argb32:
+    case frame::PixelFormat::Argb32:
         break;
     }
     // Stored values equal the straight colour here: opaque pixels are the same both ways and every
@@ -119,7 +119,7 @@ std::optional<FrameMask> buildMask(const image::Frame &frame, int width, int hei
 
 } // namespace
 
-FrameMask buildFrameMask(const image::Frame &frame, std::uint32_t keyColour, std::size_t maxRects)
+FrameMask buildFrameMask(const frame::Frame &frame, std::uint32_t keyColour, std::size_t maxRects)
 {
     const StopCheck never;
     return *buildMask(frame, INT32_MAX, INT32_MAX, keyColour, {never, maxRects});

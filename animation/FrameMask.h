@@ -1,6 +1,6 @@
 #pragma once
 
-#include "image/Frame.h"
+#include "frame/Frame.h"
 #include "platform/Region.h"
 
 #include <cstddef>
@@ -24,7 +24,7 @@ inline constexpr std::size_t kMaxPictureMaskRects = std::size_t{4} << 20;
 
 // The mask of one composed frame, built from horizontal runs of non-key pixels. Colours are
 // compared on all 32 bits. Past `maxRects` rectangles the mask is the frame's full rectangle.
-FrameMask buildFrameMask(const image::Frame &frame, std::uint32_t keyColour,
+FrameMask buildFrameMask(const frame::Frame &frame, std::uint32_t keyColour,
                          std::size_t maxRects = kMaxMaskRects);
 
 // The masks of every frame, frame 0 first. `stopRequested` is asked between frames and between

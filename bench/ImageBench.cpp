@@ -131,7 +131,7 @@ void BM_Preparation(benchmark::State &state)
     setFigures(state, side, side, frames);
 }
 
-image::Frame maskFixture(int side)
+frame::Frame maskFixture(int side)
 {
     auto opened = image::Image::fromBytes(mascot(side, side, 1));
     return opened.image->activeFrame();
@@ -139,7 +139,7 @@ image::Frame maskFixture(int side)
 
 void BM_MaskFromRuns(benchmark::State &state)
 {
-    const image::Frame frame = maskFixture(static_cast<int>(state.range(0)));
+    const frame::Frame frame = maskFixture(static_cast<int>(state.range(0)));
     const std::uint32_t key = frame.pixel(0, 0);
     for (auto _ : state)
         benchmark::DoNotOptimize(buildFrameMask(frame, key));
@@ -149,7 +149,7 @@ void BM_MaskFromRuns(benchmark::State &state)
 // The first construction of a mask: the whole rectangle, then one exclusive or per key pixel.
 void BM_MaskPixelByPixel(benchmark::State &state)
 {
-    const image::Frame frame = maskFixture(static_cast<int>(state.range(0)));
+    const frame::Frame frame = maskFixture(static_cast<int>(state.range(0)));
     const std::uint32_t key = frame.pixel(0, 0);
     const auto width = static_cast<int>(frame.width());
     const auto height = static_cast<int>(frame.height());
@@ -190,7 +190,7 @@ void BM_MemoryHeld(benchmark::State &state)
         set.readKeyColour();
         auto masks = buildFrameMasks(set, [] { return false; });
         set.fetchDelays();
-        image::Frame shown;
+        frame::Frame shown;
         for (int round = 0; round < 2; ++round) {
             for (std::uint32_t k = 0; k < set.frameCount(); ++k) {
                 set.image().selectActiveFrame(k);

@@ -20,12 +20,13 @@ constexpr std::size_t kPalettePixelsMax = std::size_t{512} * 512;
 // The frame at one byte a pixel with a colour table, when it holds at most 256 values, each
 // opaque or 0; otherwise the frame itself. Its pixels read the same either way, and a mascot's
 // frames, kept for the whole time it plays, take a quarter of the memory.
-Frame withPalette(const Frame &frame)
+frame::Frame withPalette(const frame::Frame &frame)
 {
     if (std::size_t{frame.width()} * frame.height() > kPalettePixelsMax ||
-        frame.format() != PixelFormat::Argb32Premultiplied)
+        frame.format() != frame::PixelFormat::Argb32Premultiplied)
         return frame;
-    Frame indexed = Frame::allocate(frame.width(), frame.height(), PixelFormat::Indexed8);
+    frame::Frame indexed =
+        frame::Frame::allocate(frame.width(), frame.height(), frame::PixelFormat::Indexed8);
     std::uint8_t *indices = indexed.bits();
     if (indices == nullptr)
         return frame;
@@ -150,8 +151,8 @@ bool GifImage::selectActiveFrame(std::uint32_t index)
     m_active = m_cache[index].isNull() ? m_canvas : m_cache[index];
     if (m_cachedCount == m_cache.size()) {
         // Every frame is kept; the cursor is not needed any more.
-        m_canvas = Frame();
-        m_saved = Frame();
+        m_canvas = frame::Frame();
+        m_saved = frame::Frame();
     }
     return true;
 }
@@ -164,8 +165,8 @@ void GifImage::rewindToRestartPoint()
         m_saved = m_restartSaved;
     } else {
         m_next = 0;
-        m_canvas = Frame();
-        m_saved = Frame();
+        m_canvas = frame::Frame();
+        m_saved = frame::Frame();
     }
 }
 
@@ -193,14 +194,15 @@ ImageStatus GifImage::composeNext()
     // canvas below, which then shows where rows are missing.
     if (area.left == 0 && area.top == 0 && area.width == width && area.height == height &&
         frame.transparentIndex < 0 && frame.disposal != GifDisposal::Previous) {
-        Frame fresh = Frame::allocate(canvasWidth, canvasHeight, PixelFormat::Argb32Premultiplied);
+        frame::Frame fresh = frame::Frame::allocate(canvasWidth, canvasHeight,
+                                                    frame::PixelFormat::Argb32Premultiplied);
         if (std::uint8_t *freshBits = fresh.bits(); freshBits != nullptr) {
             const Drawn drawn = drawImage(m_next, area, freshBits, fresh.stride());
             if (drawn == Drawn::Stopped)
                 return ImageStatus::Aborted;
             if (drawn == Drawn::Complete) {
                 m_canvas = std::move(fresh);
-                m_saved = Frame();
+                m_saved = frame::Frame();
                 ++m_next;
                 return ImageStatus::Ok;
             }
@@ -208,9 +210,10 @@ ImageStatus GifImage::composeNext()
     }
 
     // On failure the caller rewinds the cursor, so the canvas may be taken over here.
-    Frame work = std::move(m_canvas);
+    frame::Frame work = std::move(m_canvas);
     if (work.isNull()) {
-        work = Frame::allocate(canvasWidth, canvasHeight, PixelFormat::Argb32Premultiplied);
+        work = frame::Frame::allocate(canvasWidth, canvasHeight,
+                                      frame::PixelFormat::Argb32Premultiplied);
         if (work.isNull())
             return ImageStatus::OutOfMemory;
         work.fill(0u);
@@ -238,7 +241,7 @@ ImageStatus GifImage::composeNext()
         }
     }
 
-    Frame saved;
+    frame::Frame saved;
     if (frame.disposal == GifDisposal::Previous && !area.isEmpty()) {
         saved = work.copy(
             static_cast<std::uint32_t>(area.left), static_cast<std::uint32_t>(area.top),
@@ -295,7 +298,7 @@ std::optional<std::uint32_t> GifImage::pixel(std::int32_t x, std::int32_t y)
     return pixelOf(m_active, x, y);
 }
 
-Frame GifImage::activeFrame()
+frame::Frame GifImage::activeFrame()
 {
     return m_active;
 }
@@ -317,13 +320,14 @@ std::size_t GifImage::heldPixelBytes() const
 {
     std::set<const std::uint8_t *> seen;
     std::size_t total = 0;
-    const auto count = [&](const Frame &image) {
+    const auto count = [&](const frame::Frame &image) {
         if (!image.isNull() && seen.insert(image.constBits()).second)
             total += image.sizeInBytes();
     };
-    for (const Frame &frame : m_cache)
+    for (const frame::Frame &frame : m_cache)
         count(frame);
-    for (const Frame *image : {&m_canvas, &m_saved, &m_restartCanvas, &m_restartSaved, &m_active})
+    for (const frame::Frame *image :
+         {&m_canvas, &m_saved, &m_restartCanvas, &m_restartSaved, &m_active})
         count(*image);
     return total;
 }

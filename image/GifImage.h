@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Frame.h"
 #include "GifDecoder.h"
 #include "Image.h"
+#include "frame/Frame.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +31,7 @@ public:
     std::uint32_t frameCount() override;
     bool selectActiveFrame(std::uint32_t index) override;
     std::optional<std::uint32_t> pixel(std::int32_t x, std::int32_t y) override;
-    Frame activeFrame() override;
+    frame::Frame activeFrame() override;
     Delays frameDelays() override;
 
     // Bytes of pixel memory held in canvases and cached frames, each buffer counted once.
@@ -65,22 +65,22 @@ private:
     std::size_t m_cacheBudget;
     std::size_t m_frameBytes;
 
-    std::vector<Frame> m_cache; // frames 0 to m_cachedCount - 1 composed; the others null
+    std::vector<frame::Frame> m_cache; // frames 0 to m_cachedCount - 1 composed; the others null
     std::uint32_t m_cachedCount = 0;
 
     // The cursor: m_canvas is frame m_next - 1 as composed, its disposal not yet applied (null
     // before frame 0); m_saved holds what that frame covered when its disposal is "previous".
     std::uint32_t m_next = 0;
-    Frame m_canvas;
-    Frame m_saved;
+    frame::Frame m_canvas;
+    frame::Frame m_saved;
 
     // The cursor as it stood before the first frame the cache did not take.
     bool m_hasRestartPoint = false;
     std::uint32_t m_restartNext = 0;
-    Frame m_restartCanvas;
-    Frame m_restartSaved;
+    frame::Frame m_restartCanvas;
+    frame::Frame m_restartSaved;
 
-    Frame m_active;
+    frame::Frame m_active;
 };
 
 } // namespace image

@@ -86,7 +86,8 @@ ImageStatus Image::fail(ImageStatus status)
     return status;
 }
 
-std::optional<std::uint32_t> Image::pixelOf(const Frame &frame, std::int32_t x, std::int32_t y)
+std::optional<std::uint32_t> Image::pixelOf(const frame::Frame &frame, std::int32_t x,
+                                            std::int32_t y)
 {
     if (x < 0 || y < 0 || static_cast<std::uint32_t>(x) >= frame.width() ||
         static_cast<std::uint32_t>(y) >= frame.height()) {

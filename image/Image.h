@@ -1,8 +1,8 @@
 #pragma once
 
-#include "Frame.h"
 #include "ImageStatus.h"
 #include "StopCheck.h"
+#include "frame/Frame.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -59,7 +59,7 @@ public:
 
     // The active frame as a width x height picture (Argb32Premultiplied, Argb32, or Indexed8 whose
     // colours are opaque or 0; transparent pixels 0). It shares its pixels, which never change.
-    virtual Frame activeFrame() = 0;
+    virtual frame::Frame activeFrame() = 0;
 
     // Stored per-frame delays in hundredths of a second, frame 0 first, with their own status:
     // PropertyNotFound when the picture carries no delays at all.
@@ -77,7 +77,7 @@ protected:
     // Records a failure as the last status and returns it: failing paths read `return fail(...)`.
     ImageStatus fail(ImageStatus status);
     // Pixel (x, y) of a composed frame; outside it, a failure and no colour.
-    std::optional<std::uint32_t> pixelOf(const Frame &frame, std::int32_t x, std::int32_t y);
+    std::optional<std::uint32_t> pixelOf(const frame::Frame &frame, std::int32_t x, std::int32_t y);
 
 private:
     ImageStatus m_lastStatus = ImageStatus::Ok;

@@ -32,7 +32,7 @@ Image::OpenResult StillImage::create(std::span<const std::uint8_t> bytes, const 
         return {nullptr, ImageStatus::Aborted};
     if (const auto *failure = std::get_if<platform::StillFailure>(&decoded))
         return {nullptr, statusOf(*failure)};
-    return {std::unique_ptr<Image>(new StillImage(std::get<Frame>(std::move(decoded)))),
+    return {std::unique_ptr<Image>(new StillImage(std::get<frame::Frame>(std::move(decoded)))),
             ImageStatus::Ok};
 }
 
@@ -65,7 +65,7 @@ std::optional<std::uint32_t> StillImage::pixel(std::int32_t x, std::int32_t y)
     return pixelOf(m_picture, x, y);
 }
 
-Frame StillImage::activeFrame()
+frame::Frame StillImage::activeFrame()
 {
     return m_picture;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Frame.h"
 #include "Image.h"
+#include "frame/Frame.h"
 
 #include <cstdint>
 #include <span>
@@ -22,15 +22,15 @@ public:
     std::uint32_t frameCount() override;
     bool selectActiveFrame(std::uint32_t index) override;
     std::optional<std::uint32_t> pixel(std::int32_t x, std::int32_t y) override;
-    Frame activeFrame() override;
+    frame::Frame activeFrame() override;
     Delays frameDelays() override;
 
 private:
-    explicit StillImage(Frame picture)
+    explicit StillImage(frame::Frame picture)
         : m_picture(std::move(picture))
     {}
 
-    Frame m_picture; // Argb32, transparent pixels 0
+    frame::Frame m_picture; // Argb32, transparent pixels 0
 };
 
 } // namespace image

@@ -36,12 +36,12 @@ std::uint32_t BackgroundBlend::over(std::uint32_t premultiplied) const
     return 0xFF000000u | (premultiplied + byteMul(m_background, 255u - (premultiplied >> 24)));
 }
 
-void BackgroundBlend::composeRow(const image::Frame &frame, std::uint32_t y, std::size_t from,
+void BackgroundBlend::composeRow(const frame::Frame &frame, std::uint32_t y, std::size_t from,
                                  std::size_t to, std::uint32_t *out)
 {
     const std::uint8_t *row = frame.constRow(y);
     switch (frame.format()) {
-    case image::PixelFormat::Indexed8:
+    case frame::PixelFormat::Indexed8:
         if (m_paletteKey != frame.cacheKey()) {
             m_paletteKey = frame.cacheKey();
             m_palette.fill(m_background);
@@ -52,14 +52,14 @@ void BackgroundBlend::composeRow(const image::Frame &frame, std::uint32_t y, std
         for (std::size_t x = from; x < to; ++x)
             out[x] = m_palette[row[x]];
         return;
-    case image::PixelFormat::Argb32:
+    case frame::PixelFormat::Argb32:
         for (std::size_t x = from; x < to; ++x) {
             std::uint32_t pixel = 0;
             std::memcpy(&pixel, row + x * 4u, 4u);
             out[x] = over(premultiply(pixel));
         }
         return;
-    case image::PixelFormat::Argb32Premultiplied:
+    case frame::PixelFormat::Argb32Premultiplied:
         break;
     }
     for (std::size_t x = from; x < to; ++x) {

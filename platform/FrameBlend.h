@@ -1,6 +1,6 @@
 #pragma once
 
-#include "image/Frame.h"
+#include "frame/Frame.h"
 
 #include <array>
 #include <cstddef>
@@ -28,7 +28,7 @@ public:
     // Columns [from, to) of row `y` of `frame`, in any of its formats, over the background into
     // the same columns of `out`. A palette frame is blended through its few colours, each once
     // for each frame; an index past its table leaves the background.
-    void composeRow(const image::Frame &frame, std::uint32_t y, std::size_t from, std::size_t to,
+    void composeRow(const frame::Frame &frame, std::uint32_t y, std::size_t from, std::size_t to,
                     std::uint32_t *out);
 
 private:

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Region.h"
-#include "image/Frame.h"
+#include "frame/Frame.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -66,11 +66,11 @@ public:
     bool setShape(const Region &shape);
     // Keeps `frame` as the one OnPaint's drawHeldFrame() draws, and asks for a paint. A hidden
     // window does nothing more until it shows.
-    void holdFrame(const image::Frame &frame);
+    void holdFrame(const frame::Frame &frame);
     // Any thread: setShape() when `shape` is given, then holdFrame(), both done on the window's
     // own X connection without the UI thread. False, doing nothing, when the window has no such
     // connection (off X11, or before its first show); the two UI-thread calls then do it.
-    bool presentFromAnyThread(const image::Frame &frame, const Region *shape);
+    bool presentFromAnyThread(const frame::Frame &frame, const Region *shape);
     // Lets go of the frame last held, which will not be shown again: until the next one, paints
     // erase to the background.
     void releaseFrame();

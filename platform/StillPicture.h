@@ -1,6 +1,6 @@
 #pragma once
 
-#include "image/Frame.h"
+#include "frame/Frame.h"
 
 #include <cstdint>
 #include <functional>
@@ -18,7 +18,7 @@ enum class StillFailure {
     Stopped,
 };
 
-using StillResult = std::variant<image::Frame, StillFailure>;
+using StillResult = std::variant<frame::Frame, StillFailure>;
 
 // Decodes a PNG, JPEG or BMP file's bytes into straight ARGB32 with every transparent pixel 0.
 // A picture whose frame would take more than `maxFrameBytes` fails before its pixels are

@@ -31,7 +31,7 @@ bool contains(const Rect &outer, const Rect &inner)
 
 void OpaqueFrame::clear()
 {
-    m_frame = image::Frame();
+    m_frame = frame::Frame();
     m_composedKey = 0;
     // The next picture may be of another size; a large buffer is not kept for it.
     std::vector<std::uint32_t>().swap(m_composed);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "image/Frame.h"
+#include "frame/Frame.h"
 #include "platform/FrameBlend.h"
 #include "platform/Region.h"
 
@@ -23,7 +23,7 @@ public:
 
     // Takes `frame` (any format; transparent and partly transparent pixels are blended over the
     // background as every backend blends them) and composes it when it is first needed.
-    void hold(const image::Frame &frame) { m_frame = frame; }
+    void hold(const frame::Frame &frame) { m_frame = frame; }
     // The device pixels to each of the frame's pixels.
     void setRatio(double ratio);
     // Lets go of the frame and of its composed pixels.
@@ -50,7 +50,7 @@ private:
     void compose(const Rect &area);
 
     BackgroundBlend m_blend;
-    image::Frame m_frame;
+    frame::Frame m_frame;
     double m_ratio = 1.0;
     std::vector<std::uint32_t> m_composed;
     Rect m_composedArea;

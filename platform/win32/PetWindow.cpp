@@ -168,7 +168,7 @@ public:
         return false;
     }
 
-    void holdFrame(const image::Frame &frame)
+    void holdFrame(const frame::Frame &frame)
     {
         m_frame.hold(frame);
         InvalidateRect(m_hwnd, nullptr, FALSE);
@@ -436,12 +436,12 @@ bool PetWindow::setShape(const Region &shape)
     return m_widget->setShape(shape);
 }
 
-void PetWindow::holdFrame(const image::Frame &frame)
+void PetWindow::holdFrame(const frame::Frame &frame)
 {
     m_widget->holdFrame(frame);
 }
 
-bool PetWindow::presentFromAnyThread(const image::Frame &, const Region *)
+bool PetWindow::presentFromAnyThread(const frame::Frame &, const Region *)
 {
     // SetWindowRgn and the paint of a window of the UI thread are synchronous calls into that
     // thread, which may at that moment be waiting for the worker to end: the frame goes through

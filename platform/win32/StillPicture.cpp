@@ -73,7 +73,7 @@ constexpr UINT kRowsPerStrip = 64;
 StillResult toStraightArgb(IWICBitmapSource &picture, UINT width, UINT height,
                            const std::function<bool()> &stopped)
 {
-    image::Frame out = image::Frame::allocate(width, height, image::PixelFormat::Argb32);
+    frame::Frame out = frame::Frame::allocate(width, height, frame::PixelFormat::Argb32);
     std::uint8_t *bits = out.bits();
     if (bits == nullptr)
         return StillFailure::OutOfMemory;

@@ -311,7 +311,7 @@ public:
                        stderr);
     }
 
-    void holdFrame(const image::Frame &frame)
+    void holdFrame(const frame::Frame &frame)
     {
         const std::lock_guard lock(m_held.lock);
         m_held.frame.hold(frame);
@@ -353,7 +353,7 @@ public:
         }
     }
 
-    bool presentFromAnyThread(const image::Frame &frame, const QRegion *shape)
+    bool presentFromAnyThread(const frame::Frame &frame, const QRegion *shape)
     {
         const std::lock_guard lock(m_held.lock);
         if (!m_held.outputWorks())
@@ -812,12 +812,12 @@ bool PetWindow::setShape(const Region &shape)
     return true;
 }
 
-void PetWindow::holdFrame(const image::Frame &frame)
+void PetWindow::holdFrame(const frame::Frame &frame)
 {
     m_widget->holdFrame(frame);
 }
 
-bool PetWindow::presentFromAnyThread(const image::Frame &frame, const Region *shape)
+bool PetWindow::presentFromAnyThread(const frame::Frame &frame, const Region *shape)
 {
     if (shape == nullptr)
         return m_widget->presentFromAnyThread(frame, nullptr);

@@ -86,7 +86,7 @@ void ScreenFrame::setCutout(Cutout cutout)
     m_composedKey = 0;
 }
 
-void ScreenFrame::hold(const image::Frame &frame)
+void ScreenFrame::hold(const frame::Frame &frame)
 {
     if (frame.cacheKey() == m_frame.cacheKey())
         return;
@@ -101,7 +101,7 @@ void ScreenFrame::setOutline(const QRegion &outline)
 
 void ScreenFrame::clear()
 {
-    m_frame = image::Frame();
+    m_frame = frame::Frame();
     m_composed = QImage();
     m_scaled = QImage();
     m_composedKey = 0;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "image/Frame.h"
+#include "frame/Frame.h"
 #include "platform/DevicePixels.h"
 #include "platform/FrameBlend.h"
 
@@ -41,7 +41,7 @@ public:
     // Takes `frame` (any format; transparent and partly transparent pixels are blended over the
     // background as a painter's source-over would) and composes it when it is first needed. A
     // frame with the key of the one already composed is not composed again.
-    void hold(const image::Frame &frame);
+    void hold(const frame::Frame &frame);
     // The pixels of the frames that show, in logical pixels: the window's outline. The others are
     // cut out. Until it is given, every pixel shows.
     void setOutline(const QRegion &outline);
@@ -67,7 +67,7 @@ private:
     BackgroundBlend m_blend;
     Cutout m_cutout;
     qreal m_ratio = 1.0;
-    image::Frame m_frame;
+    frame::Frame m_frame;
     std::optional<QRegion> m_outline;
     QImage m_composed;
     // The composed frame in device pixels, on a scaled screen.

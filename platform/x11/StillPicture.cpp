@@ -54,9 +54,9 @@ constexpr int kRowsPerStrip = 64;
 // time so a stop is seen between strips.
 StillResult toStraightArgb(const QImage &picture, const std::function<bool()> &stopped)
 {
-    image::Frame out = image::Frame::allocate(static_cast<std::uint32_t>(picture.width()),
+    frame::Frame out = frame::Frame::allocate(static_cast<std::uint32_t>(picture.width()),
                                               static_cast<std::uint32_t>(picture.height()),
-                                              image::PixelFormat::Argb32);
+                                              frame::PixelFormat::Argb32);
     std::uint8_t *bits = out.bits();
     if (bits == nullptr)
         return StillFailure::OutOfMemory;

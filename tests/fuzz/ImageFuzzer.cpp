@@ -73,7 +73,7 @@ void openWithStop(const std::uint8_t *data, std::size_t size, int stopAt)
 // A mask never leaves the picture, and past the cap it is the whole picture.
 void checkCappedMasks(image::Image &image, std::uint32_t key, std::size_t cap)
 {
-    const image::Frame frame = image.activeFrame();
+    const frame::Frame frame = image.activeFrame();
     const FrameMask mask = buildFrameMask(frame, key, cap);
     const platform::Rect box = mask.boundingRect();
     check(mask.isEmpty() || (box.left >= 0 && box.top >= 0 &&

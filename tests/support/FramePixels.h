@@ -1,6 +1,6 @@
 #pragma once
 
-#include "image/Frame.h"
+#include "frame/Frame.h"
 
 #include <cstdint>
 #include <vector>
@@ -12,7 +12,7 @@ struct FramePixels {
     std::uint32_t height = 0;
     std::vector<std::uint32_t> values; // row by row
 
-    explicit FramePixels(const image::Frame &frame)
+    explicit FramePixels(const frame::Frame &frame)
         : width(frame.width())
         , height(frame.height())
     {

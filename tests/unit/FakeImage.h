@@ -1,16 +1,16 @@
 #pragma once
 
-#include "image/Frame.h"
+#include "frame/Frame.h"
 #include "image/Image.h"
 
 #include <set>
 #include <vector>
 
 // A frame of straight ARGB pixels, row by row.
-inline image::Frame straightFrame(std::uint32_t width, std::uint32_t height,
+inline frame::Frame straightFrame(std::uint32_t width, std::uint32_t height,
                                   const std::vector<std::uint32_t> &pixels)
 {
-    image::Frame frame = image::Frame::allocate(width, height, image::PixelFormat::Argb32);
+    frame::Frame frame = frame::Frame::allocate(width, height, frame::PixelFormat::Argb32);
     std::uint8_t *bits = frame.bits();
     for (std::uint32_t y = 0; y < height; ++y)
         for (std::uint32_t x = 0; x < width; ++x)
@@ -23,11 +23,11 @@ inline image::Frame straightFrame(std::uint32_t width, std::uint32_t height,
 class FakeImage final : public image::Image {
 public:
     // The size is the first frame's unless given.
-    explicit FakeImage(std::vector<image::Frame> frames)
+    explicit FakeImage(std::vector<frame::Frame> frames)
         : FakeImage(frames, frames.empty() ? 0u : frames[0].width(),
                     frames.empty() ? 0u : frames[0].height())
     {}
-    FakeImage(std::vector<image::Frame> frames, std::uint32_t width, std::uint32_t height)
+    FakeImage(std::vector<frame::Frame> frames, std::uint32_t width, std::uint32_t height)
         : m_frames(std::move(frames))
         , m_width(width)
         , m_height(height)
@@ -58,7 +58,7 @@ public:
     std::optional<std::uint32_t> pixel(std::int32_t x, std::int32_t y) override
     {
         ++pixelReads;
-        const image::Frame &frame = m_frames[m_active];
+        const frame::Frame &frame = m_frames[m_active];
         if (pixelReadsFail || x < 0 || y < 0 || static_cast<std::uint32_t>(x) >= frame.width() ||
             static_cast<std::uint32_t>(y) >= frame.height()) {
             fail(image::ImageStatus::InvalidParameter);
@@ -67,10 +67,10 @@ public:
         return frame.pixel(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
     }
 
-    image::Frame activeFrame() override
+    frame::Frame activeFrame() override
     {
         ++frameReads;
-        return m_frames.empty() ? image::Frame() : m_frames[m_active];
+        return m_frames.empty() ? frame::Frame() : m_frames[m_active];
     }
 
     Delays frameDelays() override
@@ -81,7 +81,7 @@ public:
     }
 
 private:
-    std::vector<image::Frame> m_frames;
+    std::vector<frame::Frame> m_frames;
     std::uint32_t m_width;
     std::uint32_t m_height;
     std::uint32_t m_active = 0;

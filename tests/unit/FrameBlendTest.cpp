@@ -9,13 +9,13 @@ namespace {
 
 constexpr std::uint32_t kBackground = 0x204060;
 
-image::Frame oneRow(image::PixelFormat format, const std::vector<std::uint32_t> &values)
+frame::Frame oneRow(frame::PixelFormat format, const std::vector<std::uint32_t> &values)
 {
-    image::Frame frame =
-        image::Frame::allocate(static_cast<std::uint32_t>(values.size()), 1, format);
+    frame::Frame frame =
+        frame::Frame::allocate(static_cast<std::uint32_t>(values.size()), 1, format);
     std::uint8_t *bits = frame.bits();
     for (std::size_t x = 0; x < values.size(); ++x) {
-        if (format == image::PixelFormat::Indexed8)
+        if (format == frame::PixelFormat::Indexed8)
             bits[x] = static_cast<std::uint8_t>(values[x]);
         else
             std::memcpy(bits + x * 4, &values[x], 4);
@@ -23,7 +23,7 @@ image::Frame oneRow(image::PixelFormat format, const std::vector<std::uint32_t> 
     return frame;
 }
 
-std::vector<std::uint32_t> composed(platform::BackgroundBlend &blend, const image::Frame &frame)
+std::vector<std::uint32_t> composed(platform::BackgroundBlend &blend, const frame::Frame &frame)
 {
     std::vector<std::uint32_t> out(frame.width());
     blend.composeRow(frame, 0, 0, out.size(), out.data());
@@ -39,13 +39,13 @@ TEST(BackgroundBlend, EachFormatShowsOverTheBackgroundAsSourceOver)
     const std::uint32_t half = 0x80804000u; // premultiplied
     const std::uint32_t halfOver = 0xFF906030u;
     EXPECT_EQ(
-        composed(blend, oneRow(image::PixelFormat::Argb32Premultiplied, {0xFF112233u, 0u, half})),
+        composed(blend, oneRow(frame::PixelFormat::Argb32Premultiplied, {0xFF112233u, 0u, half})),
         (std::vector<std::uint32_t>{0xFF112233u, 0xFF204060u, halfOver}));
     EXPECT_EQ(composed(blend,
-                       oneRow(image::PixelFormat::Argb32, {0xFF112233u, 0x00ABCDEFu, 0x80FF8000u})),
+                       oneRow(frame::PixelFormat::Argb32, {0xFF112233u, 0x00ABCDEFu, 0x80FF8000u})),
               (std::vector<std::uint32_t>{0xFF112233u, 0xFF204060u, halfOver}));
 
-    image::Frame palette = oneRow(image::PixelFormat::Indexed8, {0, 1, 2, 9});
+    frame::Frame palette = oneRow(frame::PixelFormat::Indexed8, {0, 1, 2, 9});
     palette.setColourTable({0xFF112233u, 0u, 0x80FF8000u});
     EXPECT_EQ(composed(blend, palette),
               (std::vector<std::uint32_t>{0xFF112233u, 0xFF204060u, halfOver, 0xFF204060u}))
@@ -59,8 +59,8 @@ TEST(BackgroundBlend, EachFormatShowsOverTheBackgroundAsSourceOver)
 TEST(BackgroundBlend, OnlyTheColumnsAskedForAreWritten)
 {
     platform::BackgroundBlend blend(kBackground);
-    const image::Frame frame =
-        oneRow(image::PixelFormat::Argb32Premultiplied, {0xFF000001u, 0xFF000002u, 0xFF000003u});
+    const frame::Frame frame =
+        oneRow(frame::PixelFormat::Argb32Premultiplied, {0xFF000001u, 0xFF000002u, 0xFF000003u});
     std::vector<std::uint32_t> out(3, 7u);
     blend.composeRow(frame, 0, 1, 2, out.data());
     EXPECT_EQ(out, (std::vector<std::uint32_t>{7u, 0xFF000002u, 7u}));

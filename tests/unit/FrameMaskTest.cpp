@@ -43,10 +43,10 @@ std::uint32_t straightened(std::uint32_t stored)
 }
 
 // The same frame stored premultiplied.
-image::Frame premultipliedFrame(const image::Frame &straight)
+frame::Frame premultipliedFrame(const frame::Frame &straight)
 {
-    image::Frame frame = image::Frame::allocate(straight.width(), straight.height(),
-                                                image::PixelFormat::Argb32Premultiplied);
+    frame::Frame frame = frame::Frame::allocate(straight.width(), straight.height(),
+                                                frame::PixelFormat::Argb32Premultiplied);
     std::uint8_t *bits = frame.bits();
     for (std::uint32_t y = 0; y < frame.height(); ++y)
         for (std::uint32_t x = 0; x < frame.width(); ++x)
@@ -57,7 +57,7 @@ image::Frame premultipliedFrame(const image::Frame &straight)
 
 // The mask as first defined: the whole rectangle, then one exclusive or per key-coloured pixel,
 // column by column.
-Region naiveMask(const image::Frame &frame, std::uint32_t key)
+Region naiveMask(const frame::Frame &frame, std::uint32_t key)
 {
     const auto width = static_cast<int>(frame.width());
     const auto height = static_cast<int>(frame.height());
@@ -67,7 +67,7 @@ Region naiveMask(const image::Frame &frame, std::uint32_t key)
         for (int y = 0; y < height; ++y) {
             std::uint32_t value =
                 frame.pixel(static_cast<std::uint32_t>(x), static_cast<std::uint32_t>(y));
-            if (frame.format() == image::PixelFormat::Argb32Premultiplied)
+            if (frame.format() == frame::PixelFormat::Argb32Premultiplied)
                 value = straightened(value);
             if (value == key) {
                 cell.setRect(x, y, x + 1, y + 1);
@@ -78,7 +78,7 @@ Region naiveMask(const image::Frame &frame, std::uint32_t key)
     return mask;
 }
 
-image::Frame picture(std::uint32_t width, std::uint32_t height,
+frame::Frame picture(std::uint32_t width, std::uint32_t height,
                      std::initializer_list<std::uint32_t> pixels)
 {
     return straightFrame(width, height, pixels);
@@ -109,7 +109,7 @@ TEST(FrameMask, RunsEqualThePixelByPixelDefinitionOnRandomPictures)
         std::vector<std::uint32_t> pixels(static_cast<std::size_t>(width * height));
         for (std::uint32_t &pixel : pixels)
             pixel = colours[pick(0, 3)];
-        image::Frame frame = straightFrame(static_cast<std::uint32_t>(width),
+        frame::Frame frame = straightFrame(static_cast<std::uint32_t>(width),
                                            static_cast<std::uint32_t>(height), pixels);
         if (premultiplied)
             frame = premultipliedFrame(frame);
@@ -129,11 +129,11 @@ TEST(FrameMask, RunsEqualThePixelByPixelDefinitionOnRandomPictures)
 TEST(FrameMask, PartlyTransparentKeyIsComparedAsAStraightColour)
 {
     const std::uint32_t key = argb(128, 200, 100, 50);
-    const image::Frame straight = picture(3, 1, {key, argb(129, 200, 100, 50), O});
+    const frame::Frame straight = picture(3, 1, {key, argb(129, 200, 100, 50), O});
     const FrameMask mask = buildFrameMask(straight, key);
     EXPECT_EQ(mask, Region::rectangle(1, 0, 3, 1));
     // Premultiplied, the colours are compared as they straighten back.
-    const image::Frame stored = premultipliedFrame(straight);
+    const frame::Frame stored = premultipliedFrame(straight);
     const std::uint32_t readBack = straightened(stored.pixel(0, 0));
     EXPECT_EQ(buildFrameMask(stored, readBack), naiveMask(stored, readBack));
     EXPECT_FALSE(buildFrameMask(stored, readBack).contains(0, 0));
@@ -143,7 +143,7 @@ TEST(FrameMask, SmallCases)
 {
     struct Case {
         const char *what;
-        image::Frame frame;
+        frame::Frame frame;
         Region expected;
     };
     const Case cases[] = {
@@ -171,7 +171,7 @@ TEST(FrameMask, RowsWithTheSameRunsShareRectangles)
     for (std::uint32_t y = 3; y < 7; ++y)
         for (std::uint32_t x = 3; x < 7; ++x)
             pixels[y * 10 + x] = K;
-    const image::Frame frame = straightFrame(10, 10, pixels);
+    const frame::Frame frame = straightFrame(10, 10, pixels);
     const FrameMask mask = buildFrameMask(frame, K);
     EXPECT_EQ(mask, naiveMask(frame, K));
     EXPECT_EQ(mask.rectCount(), 4); // above, left and right of the hole, below
@@ -179,7 +179,7 @@ TEST(FrameMask, RowsWithTheSameRunsShareRectangles)
 
 TEST(FrameMasks, EachFrameIsCutWithTheOneKeyColour)
 {
-    auto image = std::make_unique<FakeImage>(std::vector<image::Frame>{
+    auto image = std::make_unique<FakeImage>(std::vector<frame::Frame>{
         picture(2, 1, {K, O}), picture(2, 1, {O, K}), picture(2, 1, {O, O})});
     FrameSet frames(std::move(image));
     frames.readSize();
@@ -195,7 +195,7 @@ TEST(FrameMasks, EachFrameIsCutWithTheOneKeyColour)
 
 TEST(FrameMasks, AFrameThatCannotBeSelectedGetsTheShapeOfTheActiveOne)
 {
-    auto image = std::make_unique<FakeImage>(std::vector<image::Frame>{
+    auto image = std::make_unique<FakeImage>(std::vector<frame::Frame>{
         picture(2, 1, {K, O}), picture(2, 1, {O, K}), picture(2, 1, {O, O})});
     image->refusedFrames = {1};
     FrameSet frames(std::move(image));
@@ -215,15 +215,15 @@ TEST(FrameMask, PastTheRectangleCapTheFrameShowsItsFullRectangle)
     for (int y = 0; y < 8; ++y)
         for (int x = 0; x < 8; ++x)
             pixels.push_back((x + y) % 2 == 0 ? K : O);
-    const image::Frame frame = straightFrame(8, 8, pixels);
+    const frame::Frame frame = straightFrame(8, 8, pixels);
     EXPECT_EQ(buildFrameMask(frame, K, 32), naiveMask(frame, K));
     EXPECT_EQ(buildFrameMask(frame, K, 31), Region::rectangle(0, 0, 8, 8));
 }
 
 TEST(FrameMasks, AStopIsSeenBetweenTheRowsOfOneFrame)
 {
-    const image::Frame tall = straightFrame(1, 1000, std::vector<std::uint32_t>(1000, O));
-    auto image = std::make_unique<FakeImage>(std::vector<image::Frame>{tall});
+    const frame::Frame tall = straightFrame(1, 1000, std::vector<std::uint32_t>(1000, O));
+    auto image = std::make_unique<FakeImage>(std::vector<frame::Frame>{tall});
     FakeImage &fake = *image;
     FrameSet frames(std::move(image));
     frames.readSize();
@@ -237,7 +237,7 @@ TEST(FrameMasks, AStopIsSeenBetweenTheRowsOfOneFrame)
 
 TEST(FrameMasks, StopRequestEndsTheBuildBetweenFrames)
 {
-    auto image = std::make_unique<FakeImage>(std::vector<image::Frame>(5, picture(1, 1, {O})));
+    auto image = std::make_unique<FakeImage>(std::vector<frame::Frame>(5, picture(1, 1, {O})));
     FakeImage &fake = *image;
     FrameSet frames(std::move(image));
     frames.readSize();
@@ -250,7 +250,7 @@ TEST(FrameMasks, StopRequestEndsTheBuildBetweenFrames)
 TEST(FrameMasks, EmptyPictureGivesEmptyMasksAndReadsNoPixel)
 {
     for (const auto &[width, height] : {std::pair{0u, 4u}, {4u, 0u}}) {
-        auto image = std::make_unique<FakeImage>(std::vector<image::Frame>(2, picture(1, 1, {O})),
+        auto image = std::make_unique<FakeImage>(std::vector<frame::Frame>(2, picture(1, 1, {O})),
                                                  width, height);
         FakeImage &fake = *image;
         FrameSet frames(std::move(image));
@@ -268,7 +268,7 @@ TEST(FrameMasks, EmptyPictureGivesEmptyMasksAndReadsNoPixel)
 
 TEST(FrameMasks, NoFramesNoMasks)
 {
-    FrameSet frames(std::make_unique<FakeImage>(std::vector<image::Frame>{}, 3, 3));
+    FrameSet frames(std::make_unique<FakeImage>(std::vector<frame::Frame>{}, 3, 3));
     frames.readSize();
     frames.countFrames();
     const auto masks = buildFrameMasks(frames, {});

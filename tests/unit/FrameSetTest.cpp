@@ -75,9 +75,9 @@ TEST(FrameSet, ReadsSizeFramesKeyAndTheDelaysOfThePictureThroughTheDelayRule)
 
 TEST(FrameSet, KeyColourIsPixelZeroOfFrameZeroWithAllThirtyTwoBits)
 {
-    const image::Frame first = straightFrame(2, 2, {0x4D0A141Eu, 0, 0, 0});
-    const image::Frame second = straightFrame(2, 2, std::vector<std::uint32_t>(4, 0xFF010101u));
-    auto image = std::make_unique<FakeImage>(std::vector<image::Frame>{first, second});
+    const frame::Frame first = straightFrame(2, 2, {0x4D0A141Eu, 0, 0, 0});
+    const frame::Frame second = straightFrame(2, 2, std::vector<std::uint32_t>(4, 0xFF010101u));
+    auto image = std::make_unique<FakeImage>(std::vector<frame::Frame>{first, second});
     FakeImage &fake = *image;
     FrameSet frames(std::move(image));
     frames.readKeyColour();
@@ -88,7 +88,7 @@ TEST(FrameSet, KeyColourIsPixelZeroOfFrameZeroWithAllThirtyTwoBits)
 TEST(FrameSet, KeyColourStaysOpaqueBlackWhenThePixelCannotBeRead)
 {
     auto image =
-        std::make_unique<FakeImage>(std::vector<image::Frame>{straightFrame(1, 1, {0xFF090909u})});
+        std::make_unique<FakeImage>(std::vector<frame::Frame>{straightFrame(1, 1, {0xFF090909u})});
     image->pixelReadsFail = true;
     FrameSet frames(std::move(image));
     frames.readKeyColour();

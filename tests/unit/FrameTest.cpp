@@ -1,12 +1,12 @@
-#include "image/Frame.h"
+#include "frame/Frame.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>
 #include <limits>
 #include <thread>
 
-using image::Frame;
-using image::PixelFormat;
+using frame::Frame;
+using frame::PixelFormat;
 
 TEST(Frame, AWriterGetsPixelsOfItsOwnAndTheOtherHoldersKeepTheirs)
 {

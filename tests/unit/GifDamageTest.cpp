@@ -152,7 +152,7 @@ TEST(GifDamage, RandomByteFlipsNeverBreakOpeningOrComposing)
         ASSERT_GE(image.frameCount(), 1u);
         for (std::uint32_t i = 0; i < image.frameCount(); ++i) {
             ASSERT_TRUE(image.selectActiveFrame(i));
-            const image::Frame frame = image.activeFrame();
+            const frame::Frame frame = image.activeFrame();
             ASSERT_EQ(frame.width(), image.width());
             ASSERT_EQ(frame.height(), image.height());
         }

@@ -293,7 +293,7 @@ GifFile randomAnimation(unsigned seed, int width, int height, int frames)
     return gif;
 }
 
-FramePixels pixelsOf(const image::Frame &frame)
+FramePixels pixelsOf(const frame::Frame &frame)
 {
     return FramePixels(frame);
 }
@@ -387,10 +387,10 @@ TEST(GifFrameCache, KeptFramesOfFewColoursTakeAByteAPixelAndReadAlike)
     for (std::uint32_t i = 0; i < 2; ++i) {
         SCOPED_TRACE("frame " + std::to_string(i));
         ASSERT_TRUE(kept->selectActiveFrame(i));
-        const image::Frame frame = kept->activeFrame();
+        const frame::Frame frame = kept->activeFrame();
         // 199 opaque colours and transparency fit a palette; 400 colours do not.
         EXPECT_EQ(frame.format(),
-                  i == 0 ? image::PixelFormat::Indexed8 : image::PixelFormat::Argb32Premultiplied);
+                  i == 0 ? frame::PixelFormat::Indexed8 : frame::PixelFormat::Argb32Premultiplied);
         EXPECT_EQ(pixelsOf(frame), expected[i]);
         for (std::uint32_t y = 0; y < frame.height(); ++y)
             for (std::uint32_t x = 0; x < frame.width(); ++x)
@@ -410,7 +410,7 @@ TEST(GifFrameCache, ASnapshotOfTheActiveFrameNeverChangesAfterwards)
         auto picture = openGif(gif, budget);
         ASSERT_TRUE(picture);
         ASSERT_TRUE(picture->selectActiveFrame(3));
-        const image::Frame snapshot = picture->activeFrame();
+        const frame::Frame snapshot = picture->activeFrame();
         const FramePixels copy(snapshot);
         const std::uint64_t key = snapshot.cacheKey();
         for (std::uint32_t i = 4; i < 8; ++i)
@@ -428,13 +428,13 @@ TEST(GifFrameCache, FramesArePremultipliedWithTransparentPixelsZero)
     ASSERT_TRUE(picture);
     for (std::uint32_t i = 0; i < picture->frameCount(); ++i) {
         ASSERT_TRUE(picture->selectActiveFrame(i));
-        const image::Frame frame = picture->activeFrame();
+        const frame::Frame frame = picture->activeFrame();
         const auto colours = frame.colourTable();
         const bool opaqueOrZeroPalette =
-            frame.format() == image::PixelFormat::Indexed8 &&
+            frame.format() == frame::PixelFormat::Indexed8 &&
             std::all_of(colours.begin(), colours.end(),
                         [](std::uint32_t c) { return (c >> 24) == 0xFF || c == 0; });
-        EXPECT_TRUE(frame.format() == image::PixelFormat::Argb32Premultiplied ||
+        EXPECT_TRUE(frame.format() == frame::PixelFormat::Argb32Premultiplied ||
                     opaqueOrZeroPalette);
         for (const std::uint32_t value : FramePixels(frame).values)
             EXPECT_TRUE((value >> 24) == 0xFF || value == 0) << std::hex << value;

@@ -9,9 +9,9 @@ namespace {
 constexpr std::uint32_t kBackground = 0x336699;
 
 // A frame whose pixel (x, y) is opaque and names its place: red x, green y.
-image::Frame gradient(std::uint32_t width, std::uint32_t height)
+frame::Frame gradient(std::uint32_t width, std::uint32_t height)
 {
-    image::Frame frame = image::Frame::allocate(width, height, image::PixelFormat::Argb32);
+    frame::Frame frame = frame::Frame::allocate(width, height, frame::PixelFormat::Argb32);
     for (std::uint32_t y = 0; y < height; ++y) {
         std::vector<std::uint32_t> row(width);
         for (std::uint32_t x = 0; x < width; ++x)
@@ -53,7 +53,7 @@ TEST(OpaqueFrame, APictureFarLargerThanTheScreenCostsTheScreensPixels)
     // 8000 x 8000 at 200 %: the whole frame would be a gigabyte; a screen's part is 8 MB.
     platform::OpaqueFrame frame(kBackground);
     frame.setRatio(2.0);
-    image::Frame huge = image::Frame::allocate(8000, 8000, image::PixelFormat::Indexed8);
+    frame::Frame huge = frame::Frame::allocate(8000, 8000, frame::PixelFormat::Indexed8);
     ASSERT_FALSE(huge.isNull());
     huge.setColourTable({0xFF102030});
     huge.fill(0);

@@ -34,7 +34,7 @@ TEST(PetWindowFrames, AFrameLetGoOfIsNeverPaintedAgain)
     platform::PetWindow window(events, 0xFEFEFE);
     window.moveWindow(0, 0, 8, 6);
     window.show(platform::Activation::NoActivate);
-    image::Frame red = image::Frame::allocate(8, 6, image::PixelFormat::Argb32Premultiplied);
+    frame::Frame red = frame::Frame::allocate(8, 6, frame::PixelFormat::Argb32Premultiplied);
     red.fill(0xFFFF0000u);
 
     window.holdFrame(red);

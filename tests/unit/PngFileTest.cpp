@@ -73,8 +73,8 @@ TEST(PngFile, TheSystemDecoderReadsBackEveryPixel)
         ASSERT_FALSE(file.empty());
         const platform::StillResult decoded =
             platform::decodeStillPicture(file, std::uint64_t{1} << 26, {});
-        ASSERT_TRUE(std::holds_alternative<image::Frame>(decoded));
-        const image::Frame &frame = std::get<image::Frame>(decoded);
+        ASSERT_TRUE(std::holds_alternative<frame::Frame>(decoded));
+        const frame::Frame &frame = std::get<frame::Frame>(decoded);
         ASSERT_EQ(frame.width(), picture.width);
         ASSERT_EQ(frame.height(), picture.height);
         std::size_t mismatches = 0;

@@ -9,23 +9,23 @@
 namespace {
 
 // A frame of its own with the picture's pixels, in the frame's format nearest the picture's.
-image::Frame toFrame(const QImage &picture)
+frame::Frame toFrame(const QImage &picture)
 {
-    image::PixelFormat format = image::PixelFormat::Argb32Premultiplied;
+    frame::PixelFormat format = frame::PixelFormat::Argb32Premultiplied;
     QImage source = picture;
     switch (picture.format()) {
     case QImage::Format_ARGB32:
-        format = image::PixelFormat::Argb32;
+        format = frame::PixelFormat::Argb32;
         break;
     case QImage::Format_Indexed8:
-        format = image::PixelFormat::Indexed8;
+        format = frame::PixelFormat::Indexed8;
         break;
     default:
         source = picture.convertToFormat(QImage::Format_ARGB32_Premultiplied);
         break;
     }
-    image::Frame frame =
-        image::Frame::allocate(static_cast<std::uint32_t>(source.width()),
+    frame::Frame frame =
+        frame::Frame::allocate(static_cast<std::uint32_t>(source.width()),
                                static_cast<std::uint32_t>(source.height()), format);
     std::uint8_t *bits = frame.bits();
     if (bits == nullptr)
@@ -34,7 +34,7 @@ image::Frame toFrame(const QImage &picture)
     for (int y = 0; y < source.height(); ++y)
         std::memcpy(bits + static_cast<std::size_t>(y) * frame.stride(), source.constScanLine(y),
                     rowBytes);
-    if (format == image::PixelFormat::Indexed8) {
+    if (format == frame::PixelFormat::Indexed8) {
         const QList<QRgb> colours = source.colorTable();
         frame.setColourTable({colours.begin(), colours.end()});
     }
@@ -93,7 +93,7 @@ TEST(ScreenFrame, AFrameIsComposedOnceAndANewOneReplacesIt)
     first.fill(0u);
     platform::ScreenFrame screen(kBackground);
     EXPECT_TRUE(screen.composed().isNull());
-    const image::Frame firstFrame = toFrame(first);
+    const frame::Frame firstFrame = toFrame(first);
     screen.hold(firstFrame);
     const QImage composed = screen.composed();
     EXPECT_EQ(composed.pixel(0, 0), 0xFF000000u | kBackground);

@@ -70,7 +70,7 @@ constexpr std::uint32_t O = 0x123456;
 
 struct Png {
     std::vector<std::uint8_t> bytes;
-    image::Frame frame; // null when the system's decoder cannot read it
+    frame::Frame frame; // null when the system's decoder cannot read it
 };
 
 // A dumped file, read back by the system's own PNG decoder.
@@ -79,7 +79,7 @@ Png load(const std::filesystem::path &file)
     std::ifstream in(file, std::ios::binary);
     Png png{{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()}, {}};
     auto decoded = platform::decodeStillPicture(png.bytes, std::uint64_t{1} << 20, {});
-    if (auto *frame = std::get_if<image::Frame>(&decoded))
+    if (auto *frame = std::get_if<frame::Frame>(&decoded))
         png.frame = *frame;
     return png;
 }

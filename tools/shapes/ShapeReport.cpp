@@ -32,9 +32,9 @@ std::filesystem::path dumpName(const std::filesystem::path &dir, const char *kin
 }
 
 // The frame's pixels as straight RGBA bytes, the form a PNG file holds.
-std::vector<std::uint8_t> rgbaPixels(const image::Frame &frame)
+std::vector<std::uint8_t> rgbaPixels(const frame::Frame &frame)
 {
-    const bool premultiplied = frame.format() == image::PixelFormat::Argb32Premultiplied;
+    const bool premultiplied = frame.format() == frame::PixelFormat::Argb32Premultiplied;
     std::vector<std::uint8_t> pixels;
     pixels.reserve(std::size_t{frame.width()} * frame.height() * 4);
     for (std::uint32_t y = 0; y < frame.height(); ++y) {

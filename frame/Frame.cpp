@@ -7,7 +7,7 @@
 #include <new>
 #include <utility>
 
-namespace image {
+namespace frame {
 namespace {
 
 std::uint64_t nextKey()
@@ -213,4 +213,4 @@ std::uint32_t Frame::pixel(std::uint32_t x, std::uint32_t y) const
     return reinterpret_cast<const std::uint32_t *>(constRow(y))[x];
 }
 
-} // namespace image
+} // namespace frame

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-namespace image {
+namespace frame {
 
 // How a frame's pixels are stored. ARGB values are native 32-bit words, alpha in the top byte.
 enum class PixelFormat : std::uint8_t {
@@ -74,4 +74,4 @@ private:
     Data *m_data = nullptr;
 };
 
-} // namespace image
+} // namespace frame
