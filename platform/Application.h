@@ -10,7 +10,7 @@ namespace platform {
 // Why the program cannot show itself on the display it was given.
 struct DisplayProblem {
     enum class Kind {
-        NotSet,       // no DISPLAY
+        NotSet,       // no display named (DISPLAY on Linux)
         Refused,      // the display refused the connection
         NoScreen,     // the display has no screen of the number asked for
         FewColours,   // its screen shows fewer than 15 bits of colour (`depth`)
@@ -24,16 +24,16 @@ struct DisplayProblem {
 // The toolkit for the whole process: one per program, created first in main.
 class Application {
 public:
-    // Prepares the process for the desktop before the toolkit starts: screen pixels are
-    // physical pixels, and under Wayland the program runs on X11 unless the user chose a
-    // platform, since Wayland lets no program place its own window or keep it on top.
+    // Prepares the process for the desktop before the window system starts: screen pixels are
+    // physical pixels. On Linux under Wayland the program runs through XWayland unless the user
+    // chose a platform, since Wayland lets no program place its own window or keep it on top.
     Application(int &argc, char **argv);
     ~Application();
     Application(const Application &) = delete;
     Application &operator=(const Application &) = delete;
 
-    // Why the toolkit could not reach its X display or draw on it; none when it can, or when
-    // another platform was chosen. Asked before an Application exists, since the toolkit aborts
+    // Why the program could not reach its display or draw on it; none when it can, or when
+    // another platform was chosen. Asked before an Application exists, since a toolkit may end
     // the process on that failure.
     static std::optional<DisplayProblem> displayProblem();
 
@@ -47,7 +47,7 @@ public:
     void onSessionCheckpoint(const std::function<void()> &handler);
 
     // Calls `handler` when the process is ended by an exit() from inside runEventLoop(), as the
-    // toolkit makes when its X server goes away. It runs within that exit() and may end the
+    // toolkit makes when its display goes away. It runs within that exit() and may end the
     // process itself; an exit() outside the event loop, as after main returns, does not call it.
     void onDisplayLost(const std::function<void()> &handler);
 

@@ -62,15 +62,16 @@ public:
     Rect windowRect() const;
 
     // Makes `shape` the window's outline; an empty region leaves no visible pixel. While the
-    // window is hidden, the shape is kept and sent to the X server when the window shows.
+    // window is hidden, the shape is kept and given to the window system when the window shows.
     bool setShape(const Region &shape);
     // Keeps `frame` as the one OnPaint's drawHeldFrame() draws, and asks for a paint. A hidden
     // window does nothing more until it shows.
     void holdFrame(const frame::Frame &frame);
-    // Any thread: setShape() when `shape` is given, then holdFrame(), both done on the window's
-    // own X connection without the UI thread. False, doing nothing, when the window has no such
-    // connection (off X11, or before its first show); the two UI-thread calls then do it.
-    bool presentFromAnyThread(const frame::Frame &frame, const Region *shape);
+    // Any thread: setShape() when `shape` is given, then holdFrame(), without waking the UI
+    // thread, where the backend can draw from another thread (the Linux one can, through a
+    // display connection of the window's own). False, doing nothing, where it cannot (the
+    // Windows one, or any window before its first show); the two UI-thread calls then do it.
+    bool presentFromWorkerThread(const frame::Frame &frame, const Region *shape);
     // Lets go of the frame last held, which will not be shown again: until the next one, paints
     // erase to the background.
     void releaseFrame();

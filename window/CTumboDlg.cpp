@@ -413,7 +413,7 @@ void CTumboDlg::presentFrame(const FrameHandOff &frame)
 bool CTumboDlg::presentFrameFromWorker(const FrameHandOff &frame)
 {
     // The window's own connection takes the frame; the UI thread's state is not touched.
-    return m_window->presentFromAnyThread(frame.image, frame.shape);
+    return m_window->presentFromWorkerThread(frame.image, frame.shape);
 }
 
 void CTumboDlg::releaseFrames()

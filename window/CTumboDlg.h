@@ -58,7 +58,7 @@ public:
     int exitStatus() const { return m_nExitStatus; }
     // For a session manager's checkpoint: OnSessionCheckpoint() of the running dialog, if any.
     static void checkpointRun();
-    // For the X server going away: OnDisplayLost() of the running dialog, if any.
+    // For the display going away: OnDisplayLost() of the running dialog, if any.
     static void displayLostRun();
 
     // Creation and the steps DoModal() runs around them; the tests drive them directly.

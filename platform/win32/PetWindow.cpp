@@ -441,7 +441,7 @@ void PetWindow::holdFrame(const frame::Frame &frame)
     m_widget->holdFrame(frame);
 }
 
-bool PetWindow::presentFromAnyThread(const frame::Frame &, const Region *)
+bool PetWindow::presentFromWorkerThread(const frame::Frame &, const Region *)
 {
     // SetWindowRgn and the paint of a window of the UI thread are synchronous calls into that
     // thread, which may at that moment be waiting for the worker to end: the frame goes through

@@ -353,7 +353,7 @@ public:
         }
     }
 
-    bool presentFromAnyThread(const frame::Frame &frame, const QRegion *shape)
+    bool presentFromWorkerThread(const frame::Frame &frame, const QRegion *shape)
     {
         const std::lock_guard lock(m_held.lock);
         if (!m_held.outputWorks())
@@ -817,14 +817,14 @@ void PetWindow::holdFrame(const frame::Frame &frame)
     m_widget->holdFrame(frame);
 }
 
-bool PetWindow::presentFromAnyThread(const frame::Frame &frame, const Region *shape)
+bool PetWindow::presentFromWorkerThread(const frame::Frame &frame, const Region *shape)
 {
     if (shape == nullptr)
-        return m_widget->presentFromAnyThread(frame, nullptr);
+        return m_widget->presentFromWorkerThread(frame, nullptr);
     const QRegion outline = shapeOutline(
         *shape, QRect(0, 0, static_cast<int>(frame.width()), static_cast<int>(frame.height())),
         m_maxShapeRects);
-    return m_widget->presentFromAnyThread(frame, &outline);
+    return m_widget->presentFromWorkerThread(frame, &outline);
 }
 
 void PetWindow::releaseFrame()
