@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <system_error>
 
-namespace mascot_folder {
+namespace mascotfolder {
 namespace {
 
 // A name the catalogue lists that is a file, or a link to one: a folder or a FIFO under a GIF's
@@ -38,4 +38,4 @@ std::optional<Failure> enter(const std::filesystem::path &folder, const SampleCo
     return std::nullopt;
 }
 
-} // namespace mascot_folder
+} // namespace mascotfolder

@@ -7,7 +7,7 @@
 // The folder the installed program lives in when it is started from the desktop (the system
 // names it: platform::mascotFolderPath()). People drop their GIFs there and config.ini is kept
 // there, so a start from the applications menu never plays or writes in the home folder.
-namespace mascot_folder {
+namespace mascotfolder {
 
 // Puts a sample mascot into the folder it is given; false when it could not.
 using SampleCopy = std::function<bool(const std::filesystem::path &folder)>;
@@ -26,4 +26,4 @@ struct Failure {
 // Returns why it could not.
 std::optional<Failure> enter(const std::filesystem::path &folder, const SampleCopy &copySample);
 
-} // namespace mascot_folder
+} // namespace mascotfolder

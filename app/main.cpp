@@ -60,9 +60,9 @@ std::u16string displayLine(const platform::DisplayProblem &problem)
     return formatText(uiText(UiText::DisplayNoTrueColourLine), {display});
 }
 
-std::u16string mascotFolderLine(const mascot_folder::Failure &failure)
+std::u16string mascotFolderLine(const mascotfolder::Failure &failure)
 {
-    using Kind = mascot_folder::Failure::Kind;
+    using Kind = mascotfolder::Failure::Kind;
     const std::u16string folder = folderName(failure.folder);
     switch (failure.kind) {
     case Kind::NoFolder:
@@ -111,7 +111,7 @@ int main(int argc, char **argv)
     platform::Application application(argc, argv);
     if (inMascotFolder) {
         if (const auto failure =
-                mascot_folder::enter(platform::mascotFolderPath(), platform::copyBundledSample)) {
+                mascotfolder::enter(platform::mascotFolderPath(), platform::copyBundledSample)) {
             const std::u16string line = mascotFolderLine(*failure);
             print(stderr, line);
             platform::showFailure(uiText(UiText::FailureTitle), line);

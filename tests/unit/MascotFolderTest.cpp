@@ -25,7 +25,7 @@ protected:
     void TearDown() override { std::filesystem::current_path(m_previous); }
 
     // Copies the test's sample as the program copies its own, and notes where it went.
-    mascot_folder::SampleCopy copySample()
+    mascotfolder::SampleCopy copySample()
     {
         return [this](const std::filesystem::path &folder) {
             m_copiedInto.push_back(folder);
@@ -46,7 +46,7 @@ protected:
 TEST_F(MascotFolderTest, FirstStartCreatesTheFolderWithTheSampleAndEntersIt)
 {
     const auto folder = m_home / ".local/share/tumbo";
-    EXPECT_EQ(mascot_folder::enter(folder, copySample()), std::nullopt);
+    EXPECT_EQ(mascotfolder::enter(folder, copySample()), std::nullopt);
     EXPECT_EQ(m_copiedInto, std::vector{folder});
     EXPECT_EQ(readFile(folder / "mimbly.gif"), "GIF89a sample");
     EXPECT_EQ(std::filesystem::current_path(), folder);
@@ -59,7 +59,7 @@ TEST_F(MascotFolderTest, AFolderWithItsOwnPicturesGetsNoSampleAndKeepsItsFiles)
         TempDir folder;
         folder.writeFile(own, "mine");
         folder.writeFile("config.ini", "record");
-        EXPECT_EQ(mascot_folder::enter(folder.path(), copySample()), std::nullopt);
+        EXPECT_EQ(mascotfolder::enter(folder.path(), copySample()), std::nullopt);
         EXPECT_TRUE(m_copiedInto.empty());
         EXPECT_FALSE(std::filesystem::exists(folder / "mimbly.gif"));
         EXPECT_EQ(readFile(folder / own), "mine");
@@ -77,7 +77,7 @@ TEST_F(MascotFolderTest, GifNamesThatAreNoFileToPlayStillGetTheSample)
     std::filesystem::create_symlink("gone.gif", folder / "dangling.gif", noLinks);
     folder.writeFile("notes.txt");
     folder.writeFile("picture.gifx");
-    EXPECT_EQ(mascot_folder::enter(folder.path(), copySample()), std::nullopt);
+    EXPECT_EQ(mascotfolder::enter(folder.path(), copySample()), std::nullopt);
     EXPECT_EQ(m_copiedInto, std::vector{folder.path()});
     EXPECT_EQ(readFile(folder / "mimbly.gif"), "GIF89a sample");
 }
@@ -86,11 +86,11 @@ TEST_F(MascotFolderTest, AFolderThatCannotBeMadeIsReportedAndTheCurrentFolderSta
 {
     m_home.writeFile("blocker", "a file where the folder would go");
     const auto before = std::filesystem::current_path();
-    EXPECT_EQ(mascot_folder::enter(m_home / "blocker/tumbo", copySample()),
-              (mascot_folder::Failure{mascot_folder::Failure::Kind::CannotCreate,
+    EXPECT_EQ(mascotfolder::enter(m_home / "blocker/tumbo", copySample()),
+              (mascotfolder::Failure{mascotfolder::Failure::Kind::CannotCreate,
                                       m_home / "blocker/tumbo"}));
-    EXPECT_EQ(mascot_folder::enter({}, copySample()),
-              (mascot_folder::Failure{mascot_folder::Failure::Kind::NoFolder, {}}));
+    EXPECT_EQ(mascotfolder::enter({}, copySample()),
+              (mascotfolder::Failure{mascotfolder::Failure::Kind::NoFolder, {}}));
     EXPECT_EQ(std::filesystem::current_path(), before);
 }
 
@@ -98,7 +98,7 @@ TEST_F(MascotFolderTest, ASampleThatCannotBeCopiedIsReportedAndTheCurrentFolderS
 {
     const auto before = std::filesystem::current_path();
     const auto folder = m_home / "tumbo";
-    EXPECT_EQ(mascot_folder::enter(folder, [](const std::filesystem::path &) { return false; }),
-              (mascot_folder::Failure{mascot_folder::Failure::Kind::CannotCopySample, folder}));
+    EXPECT_EQ(mascotfolder::enter(folder, [](const std::filesystem::path &) { return false; }),
+              (mascotfolder::Failure{mascotfolder::Failure::Kind::CannotCopySample, folder}));
     EXPECT_EQ(std::filesystem::current_path(), before);
 }
