@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace catalogue {
+
 namespace {
 
 bool isValidIndex(int index)
@@ -47,3 +49,5 @@ std::u16string_view slotName(const GifNameTable &names, int index)
         return {};
     return names[static_cast<std::size_t>(index)];
 }
+
+} // namespace catalogue

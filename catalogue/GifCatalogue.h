@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+namespace catalogue {
+
 inline constexpr int kGifSlotCount = 24;
 
 // One slot holds a name of any length the file system allows, or nothing. Names as pictures are
@@ -32,3 +34,5 @@ int nextSlot(const GifNameTable &names, int index);
 
 // The name held in slot `index`, empty for an empty slot or an index outside the table.
 std::u16string_view slotName(const GifNameTable &names, int index);
+
+} // namespace catalogue

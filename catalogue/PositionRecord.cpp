@@ -5,6 +5,8 @@
 #include <array>
 #include <variant>
 
+namespace catalogue {
+
 namespace {
 
 constexpr std::size_t kRecordSize = 12;
@@ -106,3 +108,5 @@ PositionRecord::WriteResult PositionRecord::write(const std::filesystem::path &f
     return platform::replaceFile(file, toStoredBytes()) ? WriteResult::Written
                                                         : WriteResult::Failed;
 }
+
+} // namespace catalogue

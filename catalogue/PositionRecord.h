@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+namespace catalogue {
+
 // The mascot's window position and current picture, carried from one run to the next as the
 // 12-byte file "config.ini": x, y and slot, little-endian signed 32-bit, in text-mode form
 // (every 0x0A byte stored as 0x0D 0x0A), which is how the first Windows release wrote it.
@@ -44,3 +46,5 @@ struct PositionRecord {
 };
 
 inline constexpr const char *kPositionFileName = "config.ini";
+
+} // namespace catalogue

@@ -102,12 +102,12 @@ bool CTumboDlg::OnInitDialog()
     m_nPosX = -1;
     m_nPosY = -1;
     m_nCurPicture = 0;
-    m_bHasPictures = LoadGifList(m_szGifNames);
+    m_bHasPictures = catalogue::LoadGifList(m_szGifNames);
     if (m_bHasPictures) {
-        if (const auto record = PositionRecord::read(kPositionFileName)) {
+        if (const auto record = catalogue::PositionRecord::read(catalogue::kPositionFileName)) {
             m_nPosX = record->x;
             m_nPosY = record->y;
-            m_nCurPicture = selectSlot(m_szGifNames, record->picture);
+            m_nCurPicture = catalogue::selectSlot(m_szGifNames, record->picture);
         }
         if (!startSlot(m_nCurPicture))
             return false;
@@ -149,9 +149,10 @@ void CTumboDlg::writePositionRecord()
     const platform::Rect rect = m_window->windowRect();
     m_nPosX = rect.left;
     m_nPosY = rect.top;
-    const auto written = PositionRecord{m_nPosX, m_nPosY, m_nCurPicture}.write(kPositionFileName);
+    const auto written = catalogue::PositionRecord{m_nPosX, m_nPosY, m_nCurPicture}.write(
+        catalogue::kPositionFileName);
     // Said once a run: the record is written at a switch, a checkpoint and the end.
-    if (written == PositionRecord::WriteResult::NotOurs &&
+    if (written == catalogue::PositionRecord::WriteResult::NotOurs &&
         !std::exchange(m_bToldRecordNotOurs, true))
         std::fputs(toUtf8(uiText(UiText::RecordNotOursLine)).c_str(), stderr);
 }
@@ -164,7 +165,7 @@ bool CTumboDlg::startSlot(int slot)
 int CTumboDlg::filledSlotCount() const
 {
     int count = 0;
-    while (count < kGifSlotCount && !isSlotEmpty(m_szGifNames, count))
+    while (count < catalogue::kGifSlotCount && !catalogue::isSlotEmpty(m_szGifNames, count))
         ++count;
     return count;
 }
@@ -233,12 +234,12 @@ void CTumboDlg::OnLButtonDblClk(platform::Point)
         const std::lock_guard state(g_csState);
         g_bAnimReady = 0;
     }
-    m_nCurPicture = nextSlot(m_szGifNames, m_nCurPicture);
+    m_nCurPicture = catalogue::nextSlot(m_szGifNames, m_nCurPicture);
     if (g_hAnimThread.joinable()) {
         StopAnimation();
         writePositionRecord();
     }
-    if (isSlotEmpty(m_szGifNames, m_nCurPicture))
+    if (catalogue::isSlotEmpty(m_szGifNames, m_nCurPicture))
         return;
     startSlot(m_nCurPicture);
 }
@@ -431,10 +432,10 @@ void CTumboDlg::animationFailed(const std::u16string &name, image::ImageStatus s
         // Every picture of the folder is named, each with its reason, in the catalogue's order.
         std::u16string lines;
         for (int slot = 0; slot < filledSlotCount(); ++slot)
-            lines += formatText(
-                uiText(UiText::CannotOpenLine),
-                {slot == m_nCurPicture ? std::u16string_view(name) : slotName(m_szGifNames, slot),
-                 reasonText(m_failedStatus[static_cast<std::size_t>(slot)])});
+            lines += formatText(uiText(UiText::CannotOpenLine),
+                                {slot == m_nCurPicture ? std::u16string_view(name)
+                                                       : catalogue::slotName(m_szGifNames, slot),
+                                 reasonText(m_failedStatus[static_cast<std::size_t>(slot)])});
         std::fputs(toUtf8(lines).c_str(), stderr);
         if (m_bFailuresOnDesktop)
             platform::showFailure(uiText(UiText::FailureTitle), lines);
@@ -442,6 +443,6 @@ void CTumboDlg::animationFailed(const std::u16string &name, image::ImageStatus s
         EndDialog(IDCANCEL);
         return;
     }
-    m_nCurPicture = nextSlot(m_szGifNames, m_nCurPicture);
+    m_nCurPicture = catalogue::nextSlot(m_szGifNames, m_nCurPicture);
     startSlot(m_nCurPicture);
 }

@@ -131,7 +131,7 @@ private:
     std::int32_t m_nPosX = -1;
     std::int32_t m_nPosY = -1;
     std::int32_t m_nCurPicture = 0;
-    GifNameTable m_szGifNames{};
+    catalogue::GifNameTable m_szGifNames{};
     platform::Icon m_hIcon;
     bool m_bTopmost = true;
     std::uint32_t m_brBack = kBackgroundRgb;
@@ -154,9 +154,9 @@ private:
     bool m_bShowOnFirstFrame = false;
     // Slots that failed to open since a frame was last shown; when every filled slot has, none
     // can play and the program ends.
-    std::bitset<kGifSlotCount> m_failedSlots;
+    std::bitset<catalogue::kGifSlotCount> m_failedSlots;
     // Why each of those slots failed.
-    std::array<image::ImageStatus, kGifSlotCount> m_failedStatus{};
+    std::array<image::ImageStatus, catalogue::kGifSlotCount> m_failedStatus{};
     // A frame of some picture has been shown in this run.
     bool m_bPlayed = false;
     // The catalogue holds at least one picture.

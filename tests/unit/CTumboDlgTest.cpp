@@ -45,7 +45,7 @@ class RecordLandingWatch {
 public:
     explicit RecordLandingWatch(const CTumboDlg &dlg)
         : m_renames([this, &dlg](const char *target) {
-            if (std::filesystem::path(target).filename() != kPositionFileName)
+            if (std::filesystem::path(target).filename() != catalogue::kPositionFileName)
                 return;
             ++m_landing.count;
             m_landing.workerRunning = g_hAnimThread.joinable();
@@ -321,8 +321,9 @@ TEST_F(PetWindowTest, BothMenusShowTheirItemsIdsSeparatorAndCheckMark)
 
 TEST_F(PetWindowTest, WithoutPicturesTheExitPathsSaveTheBlankBoxWhereverItWasMoved)
 {
-    const PositionRecord saved{333, 444, 1};
-    ASSERT_EQ(saved.write(kPositionFileName), PositionRecord::WriteResult::Written);
+    const catalogue::PositionRecord saved{333, 444, 1};
+    ASSERT_EQ(saved.write(catalogue::kPositionFileName),
+              catalogue::PositionRecord::WriteResult::Written);
     CTumboDlg dlg;
     dlg.Create();
     EXPECT_TRUE(dlg.OnInitDialog());
@@ -339,10 +340,12 @@ TEST_F(PetWindowTest, WithoutPicturesTheExitPathsSaveTheBlankBoxWhereverItWasMov
     // is, with picture 0, and the record of an earlier folder's content gives way to it.
     for (void (CTumboDlg::*exitPath)() :
          {&CTumboDlg::OnSessionCheckpoint, &CTumboDlg::OnDisplayLost, &CTumboDlg::OnDestroy}) {
-        ASSERT_EQ(saved.write(kPositionFileName), PositionRecord::WriteResult::Written);
+        ASSERT_EQ(saved.write(catalogue::kPositionFileName),
+                  catalogue::PositionRecord::WriteResult::Written);
         dlg.window().moveWindow(123, 45, kBlankWidth, kBlankHeight);
         (dlg.*exitPath)();
-        EXPECT_EQ(PositionRecord::read(kPositionFileName), (PositionRecord{123, 45, 0}));
+        EXPECT_EQ(catalogue::PositionRecord::read(catalogue::kPositionFileName),
+                  (catalogue::PositionRecord{123, 45, 0}));
     }
 }
 
@@ -359,8 +362,9 @@ TEST_F(PetWindowTest, DoubleClickAdvancesSavesAndRestarts)
             std::filesystem::remove(entry.path());
         for (int i = 0; i < c.pictures; ++i)
             writeGif("p" + std::to_string(100 + i) + ".gif");
-        ASSERT_EQ((PositionRecord{10, 20, c.savedSlot}.write(kPositionFileName)),
-                  PositionRecord::WriteResult::Written);
+        ASSERT_EQ(
+            (catalogue::PositionRecord{10, 20, c.savedSlot}.write(catalogue::kPositionFileName)),
+            catalogue::PositionRecord::WriteResult::Written);
 
         CTumboDlg dlg;
         dlg.Create();
@@ -369,7 +373,7 @@ TEST_F(PetWindowTest, DoubleClickAdvancesSavesAndRestarts)
         dlg.OnLButtonDblClk({0, 0});
         EXPECT_TRUE(g_hAnimThread.joinable());
         // The record names the slot after the saved one: the saved slot came back at the start.
-        const auto saved = PositionRecord::read(kPositionFileName);
+        const auto saved = catalogue::PositionRecord::read(catalogue::kPositionFileName);
         ASSERT_TRUE(saved);
         EXPECT_EQ(saved->picture, c.expectedNext);
         dlg.OnDestroy();
@@ -393,7 +397,7 @@ TEST_F(PetWindowTest, APictureThatCannotBeOpenedGivesWayToTheNextOne)
     }));
     EXPECT_EQ(dlg.exitStatus(), 0);
     dlg.OnSessionCheckpoint();
-    const auto saved = PositionRecord::read(kPositionFileName);
+    const auto saved = catalogue::PositionRecord::read(catalogue::kPositionFileName);
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->picture, 1);
 }
@@ -421,8 +425,8 @@ TEST_F(PetWindowTest, ACheckpointOrALostDisplaySavesThePlayingPicture)
     for (const Case c : {Case{"checkpoint", &CTumboDlg::OnSessionCheckpoint, true},
                          Case{"display lost", &CTumboDlg::OnDisplayLost, false}}) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ((PositionRecord{10, 20, 1}.write(kPositionFileName)),
-                  PositionRecord::WriteResult::Written);
+        ASSERT_EQ((catalogue::PositionRecord{10, 20, 1}.write(catalogue::kPositionFileName)),
+                  catalogue::PositionRecord::WriteResult::Written);
         CTumboDlg dlg;
         dlg.Create();
         ASSERT_TRUE(dlg.OnInitDialog());
@@ -431,7 +435,8 @@ TEST_F(PetWindowTest, ACheckpointOrALostDisplaySavesThePlayingPicture)
         ASSERT_TRUE(waitFor([&] { return dlg.window().isVisible(); }));
         dlg.window().moveWindow(70, 80, 8, 6);
         (dlg.*c.save)();
-        EXPECT_EQ(PositionRecord::read(kPositionFileName), (PositionRecord{70, 80, 1}));
+        EXPECT_EQ(catalogue::PositionRecord::read(catalogue::kPositionFileName),
+                  (catalogue::PositionRecord{70, 80, 1}));
         EXPECT_EQ(g_hAnimThread.joinable(), c.playsOn);
         if (c.playsOn) {
             EXPECT_EQ(g_bAnimReady, 1);

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace catalogue {
+
 namespace {
 
 GifNameTable tableWithFilledSlots(int filled)
@@ -159,3 +161,5 @@ TEST(LoadGifList, KeepsTheFirstTwentyFourInListingOrder)
     EXPECT_EQ(listed.back(), u"p23.gif");
     EXPECT_EQ(nextSlot(names, 23), 0);
 }
+
+} // namespace catalogue

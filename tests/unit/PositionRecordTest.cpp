@@ -17,6 +17,8 @@
 #include <unistd.h>
 #endif
 
+namespace catalogue {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -312,3 +314,5 @@ TEST(PositionRecordFile, ABlockOfTextThatReadsAsMoreThanTwelveBytesIsNotARecord)
     EXPECT_FALSE(PositionRecord::mayBeRecord(bytes(std::string(13, 'a'))));
     EXPECT_TRUE(PositionRecord::mayBeRecord(bytes(std::string(12, 'a'))));
 }
+
+} // namespace catalogue
