@@ -1,14 +1,12 @@
 #include "AnimationFixtures.h"
+#include "EventLoop.h"
 #include "RecordingWindow.h"
 #include "StressSeed.h"
 #include "TempDir.h"
+#include "Watchdog.h"
 #include "animation/AnimationWorker.h"
 #include "image/Image.h"
 #include "platform/UiCallChannel.h"
-
-#include <QCoreApplication>
-#include <QThread>
-#include <QTimer>
 
 #include <array>
 #include <atomic>
@@ -59,15 +57,23 @@ protected:
         m_window.setShapeHook([this] { busyWindowCall(); });
         // What the pet window does on a failed picture: stop that worker, play another.
         m_window.setFailureHook([this] {
+            if (m_window.calls().back().name != m_playing)
+                ++m_staleFailures;
             m_worker->stop();
-            ASSERT_TRUE(m_worker->start(randomName()));
+            ASSERT_TRUE(start(randomName()));
         });
     }
 
     void TearDown() override { m_worker.reset(); }
 
     int chance(int below) { return std::uniform_int_distribution<int>(0, below - 1)(m_random); }
-    const char16_t *randomName() { return m_names[static_cast<std::size_t>(chance(6))].c_str(); }
+    const std::u16string &randomName() { return m_names[static_cast<std::size_t>(chance(6))]; }
+
+    bool start(const std::u16string &name)
+    {
+        m_playing = name;
+        return m_worker->start(name);
+    }
 
     // A window call that sometimes takes a while, and sometimes paints the way the pet window
     // does, under both locks.
@@ -75,7 +81,7 @@ protected:
     {
         // A frame taken from the worker is handed over on the worker's thread, with g_csState
         // held: it only takes its time there, drawn from a generator of that thread's own.
-        if (QThread::currentThread() != QCoreApplication::instance()->thread()) {
+        if (std::this_thread::get_id() != m_uiThread) {
             thread_local std::minstd_rand workerRandom(std::random_device{}());
             if (workerRandom() % 4 == 0)
                 spin(std::chrono::microseconds(workerRandom() % 2000));
@@ -111,19 +117,17 @@ protected:
         waker.join();
     }
 
-    void runEventLoopFor(int milliseconds)
-    {
-        QTimer::singleShot(milliseconds, [] { QCoreApplication::quit(); });
-        QCoreApplication::exec();
-    }
-
     TempDir m_dir;
+    const std::thread::id m_uiThread = std::this_thread::get_id();
     std::array<std::u16string, 6> m_names;
     std::mt19937 m_random;
     RecordingWindow m_window;
     std::unique_ptr<platform::UiCallChannel> m_channel;
     std::unique_ptr<AnimationWorker> m_worker;
     long long m_paintedPixels = 0;
+    // The picture of the worker started last, and the failures reported for another.
+    std::u16string m_playing;
+    int m_staleFailures = 0;
 };
 
 } // namespace
@@ -132,12 +136,15 @@ TEST_F(AnimationStress, ThousandStartStopCyclesAtRandomMomentsEndCleanly)
 {
     int stopsWhilePreparing = 0;
     int failuresReported = 0;
+    // A stop that never returns fails the run, with its seed printed, instead of hanging it.
+    Watchdog watchdog(std::chrono::seconds(120));
     for (int cycle = 0; cycle < kCycles; ++cycle) {
+        watchdog.progress("cycle " + std::to_string(cycle));
         m_window.clear();
         // Half the cycles play in a window that takes frames straight from the worker.
         const bool fromWorker = chance(2) == 0;
         m_window.setTakesFramesFromWorker(fromWorker);
-        ASSERT_TRUE(m_worker->start(randomName()));
+        ASSERT_TRUE(start(randomName()));
         switch (chance(4)) {
         case 0: // at once, mostly before the worker's first window call
             break;
@@ -148,7 +155,7 @@ TEST_F(AnimationStress, ThousandStartStopCyclesAtRandomMomentsEndCleanly)
             serveFor(std::chrono::microseconds(chance(30000)));
             break;
         default: // the event loop also delivers failure reports, which start the next worker
-            runEventLoopFor(chance(25));
+            runEventLoopFor(std::chrono::milliseconds(chance(25)));
             break;
         }
         if (chance(2) == 0)
@@ -175,11 +182,5 @@ TEST_F(AnimationStress, ThousandStartStopCyclesAtRandomMomentsEndCleanly)
     EXPECT_GT(stopsWhilePreparing, 0);
     EXPECT_LT(stopsWhilePreparing, kCycles);
     EXPECT_GT(failuresReported, 0);
-}
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    EXPECT_EQ(m_staleFailures, 0) << "a stopped worker's failure was reported";
 }

@@ -9,10 +9,6 @@
 #include "image/Image.h"
 #include "platform/UiCallChannel.h"
 
-#include <QCoreApplication>
-#include <QThread>
-#include <QTimer>
-
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -441,8 +437,8 @@ TEST_F(AnimationWorkerTest, FailureOfAStoppedWorkerIsNotReported)
     start(m_dir / "missing.gif");
     m_worker->stop();
     // The worker has ended, so a report it posted is already waiting for the event loop.
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
+    processPendingEvents();
+    processPendingEvents();
 
     EXPECT_EQ(m_window.count(Kind::Failed), 0);
 }

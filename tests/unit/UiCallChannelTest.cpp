@@ -2,11 +2,7 @@
 
 #include "EventLoop.h"
 
-#include <QCoreApplication>
-#include <QEventLoop>
-#include <QThread>
-#include <QTimer>
-
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -23,22 +19,7 @@ namespace {
 
 class UiCallChannelTest : public ::testing::Test {
 protected:
-    const Qt::HANDLE m_uiThread = QThread::currentThreadId();
-};
-
-// Swallows the channel's wake-up, so a call stays queued and its caller waiting.
-class SocketActivationCatcher : public QObject {
-public:
-    bool seen = false;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::SockAct)
-            return QObject::eventFilter(watched, event);
-        seen = true;
-        return true;
-    }
+    const std::thread::id m_uiThread = std::this_thread::get_id();
 };
 
 // Serves `channel` until `done`, as serveUntil() does, but gives up after a generous limit by
@@ -87,7 +68,7 @@ TEST_F(UiCallChannelTest, CallsFromAnotherThreadRunOnTheUiThreadInOrderAndReturn
 {
     platform::UiCallChannel channel;
     std::vector<int> order;
-    std::vector<Qt::HANDLE> threads;
+    std::vector<std::thread::id> threads;
     std::vector<int> seenByCaller;
     std::atomic<bool> finished = false;
 
@@ -95,7 +76,7 @@ TEST_F(UiCallChannelTest, CallsFromAnotherThreadRunOnTheUiThreadInOrderAndReturn
         for (int i = 0; i < 5; ++i) {
             channel.call([&, i] {
                 order.push_back(i);
-                threads.push_back(QThread::currentThreadId());
+                threads.push_back(std::this_thread::get_id());
             });
             // Nothing else writes `order` now, so the caller reads the work's effect directly.
             seenByCaller.push_back(static_cast<int>(order.size()));
@@ -108,8 +89,56 @@ TEST_F(UiCallChannelTest, CallsFromAnotherThreadRunOnTheUiThreadInOrderAndReturn
 
     EXPECT_EQ(order, (std::vector<int>{0, 1, 2, 3, 4}));
     EXPECT_EQ(seenByCaller, (std::vector<int>{1, 2, 3, 4, 5}));
-    for (const Qt::HANDLE thread : threads)
+    for (const std::thread::id thread : threads)
         EXPECT_EQ(thread, m_uiThread);
+}
+
+TEST_F(UiCallChannelTest, CallsFromSeveralThreadsRunOnTheUiThreadEachThreadsInItsOrder)
+{
+    constexpr int kThreads = 4;
+    constexpr int kCalls = 200;
+    platform::UiCallChannel channel;
+    // Each thread's calls counted as they run; only that thread's calls change its count.
+    std::array<std::atomic<int>, kThreads> ran{};
+    std::atomic<int> outOfOrder = 0;
+    std::atomic<int> offUiThread = 0;
+    std::atomic<int> returnedBeforeRunning = 0;
+    std::atomic<int> finished = 0;
+
+    std::vector<std::thread> callers;
+    callers.reserve(kThreads);
+    for (int t = 0; t < kThreads; ++t)
+        callers.emplace_back([&, t] {
+            const auto index = static_cast<std::size_t>(t);
+            for (int i = 0; i < kCalls; ++i) {
+                channel.call([&, index, i] {
+                    if (ran[index].load() != i)
+                        ++outOfOrder;
+                    if (std::this_thread::get_id() != m_uiThread)
+                        ++offUiThread;
+                    ++ran[index];
+                });
+                if (ran[index].load() != i + 1)
+                    ++returnedBeforeRunning;
+            }
+            ++finished;
+        });
+    const auto allFinished = [&finished] {
+        return finished.load() == kThreads;
+    };
+    const bool served = runEventLoopUntil(allFinished);
+    // Callers the event loop left waiting are served here, so that they can be joined.
+    if (!served)
+        serveUntilOrGiveUp(channel, allFinished);
+    for (std::thread &caller : callers)
+        caller.join();
+
+    ASSERT_TRUE(served) << "the event loop timed out";
+    for (const std::atomic<int> &count : ran)
+        EXPECT_EQ(count.load(), kCalls);
+    EXPECT_EQ(outOfOrder.load(), 0);
+    EXPECT_EQ(offUiThread.load(), 0);
+    EXPECT_EQ(returnedBeforeRunning.load(), 0);
 }
 
 TEST_F(UiCallChannelTest, CallsAreServedInsideANestedEventLoop)
@@ -117,22 +146,19 @@ TEST_F(UiCallChannelTest, CallsAreServedInsideANestedEventLoop)
     platform::UiCallChannel channel;
     bool servedInNestedLoop = false;
     std::thread caller;
+    NestedEventLoop nested;
 
-    QTimer::singleShot(0, [&] {
-        QEventLoop nested;
+    const bool quit = nested.run([&] {
         caller = std::thread([&] {
             channel.call([&] {
                 servedInNestedLoop = nested.isRunning();
                 nested.quit();
             });
         });
-        QTimer::singleShot(30000, &nested, [&nested] { nested.exit(1); });
-        EXPECT_EQ(nested.exec(), 0) << "the nested loop never served the call";
-        QCoreApplication::quit();
     });
-    QCoreApplication::exec();
     caller.join();
 
+    EXPECT_TRUE(quit) << "the nested loop never served the call";
     EXPECT_TRUE(servedInNestedLoop);
 }
 
@@ -252,8 +278,6 @@ TEST_F(UiCallChannelTest, CallsWaitingWhenTheChannelIsDestroyedReturnWithoutRunn
 {
     auto channel = std::make_unique<platform::UiCallChannel>();
     platform::UiCallChannel *target = channel.get();
-    SocketActivationCatcher catcher;
-    QCoreApplication::instance()->installEventFilter(&catcher);
     std::atomic<bool> returned = false;
     bool ran = false;
 
@@ -261,9 +285,8 @@ TEST_F(UiCallChannelTest, CallsWaitingWhenTheChannelIsDestroyedReturnWithoutRunn
         target->call([&ran] { ran = true; });
         returned = true;
     });
-    ASSERT_TRUE(runEventLoopUntil([&catcher] { return catcher.seen; }))
-        << "the event loop timed out";
-    QCoreApplication::instance()->removeEventFilter(&catcher);
+    // The call stays queued and its caller waiting.
+    ASSERT_TRUE(swallowSignalWakeUp()) << "the channel never woke the event loop";
     channel.reset();
     caller.join();
 

@@ -1,0 +1,100 @@
+#include "DesktopActions.h"
+#include "platform/AboutBox.h"
+#include "platform/FailureMessage.h"
+#include "platform/PetWindow.h"
+#include "platform/PopupMenu.h"
+#include "platform/UiCallChannel.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <thread>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+// A pet window that answers none of its events: the owner the About box disables.
+class SilentEvents final : public platform::PetWindowEvents {
+public:
+    void OnPaint(platform::FramePainter &) override {}
+    void OnTimer(int) override {}
+    void OnLButtonDown(platform::Point) override {}
+    void OnLButtonUp(platform::Point) override {}
+    void OnMouseMove(platform::Point) override {}
+    void OnMouseLeave() override {}
+    void OnLButtonDblClk(platform::Point) override {}
+    void OnRButtonUp(platform::Point) override {}
+    bool PreTranslateMessage(platform::Key) override { return false; }
+    void OnCommand(int) override {}
+    void OnClose() override {}
+};
+
+} // namespace
+
+// The worker's calls go on while the UI thread is inside a modal loop of the system's: every frame
+// of the Windows program goes through the UI thread, and the menus and the About box must not
+// stop the animation or leave the worker waiting.
+TEST(ModalLoopCalls, CallsFromAnotherThreadAreServedInsideEachModalLoopOfTheProgram)
+{
+    struct Case {
+        const char *what;
+        std::function<void(platform::PetWindow &)> run;
+    };
+    const Case cases[] = {
+        {"a popup menu",
+         [](platform::PetWindow &) {
+             platform::PopupMenu menu;
+             menu.appendItem(1, u"item");
+             menu.track({100, 100});
+         }},
+        {"the About box",
+         [](platform::PetWindow &owner) {
+             platform::runAboutBox({u"About", u"name", u"credit", u"usage", u"OK"}, owner);
+         }},
+        {"a message box",
+         [](platform::PetWindow &) {
+             platform::showFailure(u"tumbo", u"text");
+         }},
+    };
+    // As many calls as frames of a few seconds' play.
+    constexpr int kCallsInside = 50;
+    SilentEvents events;
+    platform::PetWindow owner(events, 0xFEFEFE);
+    owner.moveWindow(200, 200, 64, 64);
+    owner.show(platform::Activation::Activate);
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::UiCallChannel channel;
+        bool inside = false; // UI thread only
+        int servedInside = 0;
+        std::atomic<bool> modalReturned = false;
+        std::atomic<bool> callerEnded = false;
+
+        std::thread caller([&] {
+            while (!modalReturned)
+                channel.call([&] {
+                    if (inside && ++servedInside == kCallsInside)
+                        endModalLoop();
+                });
+            callerEnded = true;
+            channel.wake();
+        });
+        {
+            // Ends a modal loop that does not serve the calls, so the case fails instead of
+            // hanging.
+            const ModalSpell giveUp(30s, nullptr);
+            inside = true;
+            c.run(owner);
+            inside = false;
+            EXPECT_FALSE(giveUp.ended()) << "the modal loop served no call for 30 s";
+        }
+        modalReturned = true;
+        channel.serveUntil([&callerEnded] { return callerEnded.load(); });
+        caller.join();
+
+        EXPECT_EQ(servedInside, kCallsInside);
+    }
+}
