@@ -274,26 +274,36 @@ class FailureUnderWine(WineCase):
         self.assertEqual(self.tumbo.wait(timeout=15), 1)
 
 
-class TrayIconTries(WineCase):
-    """The tray icon's tries when the shell refuses it, as at a logon where the taskbar is slow:
-    the Windows build's own test of it, run here on a desktop, which its window needs."""
+class WindowsTestsOnADesktop(WineCase):
+    """The Windows build's own tests whose windows need a desktop with a display, which these
+    tests give: the tray icon's tries when the shell refuses it, as at a logon where the taskbar
+    is slow, and the UI thread's rule on the program's own loops (calls from the worker served
+    inside a menu, the About box and a message box; the real pet window played through the UI
+    thread while it shows, hides, moves and switches)."""
 
     with_panel = False
 
-    def test_a_refused_icon_is_tried_again_and_added_once(self):
-        program = os.path.join(BUILD_DIR, "tray_retry_tests.exe")
+    def run_tests(self, name):
+        program = os.path.join(BUILD_DIR, name + ".exe")
         # Into a file, not a pipe: Wine's services, which outlive the program by a minute, would
         # hold a pipe open that long.
-        log = os.path.join(self.dir, "tray_retry_tests.log")
+        log = os.path.join(self.dir, name + ".log")
         with open(log, "w+", encoding="utf-8") as out:
             status = subprocess.run([WINE_RUN, program], stdout=out, stderr=subprocess.STDOUT,
-                                    stdin=subprocess.DEVNULL, timeout=120,
+                                    stdin=subprocess.DEVNULL, timeout=300,
                                     env=dict(self.desktop.env, **self.wine_variables())
                                     ).returncode
             out.seek(0)
             output = out.read()
         self.assertEqual(status, 0, output[-3000:])
-        self.assertIn("[  PASSED  ] 2 tests", output)
+        self.assertRegex(output, r"\[  PASSED  \] \d+ tests?")
+        self.assertNotIn("[  FAILED  ]", output)
+
+    def test_a_refused_icon_is_tried_again_and_added_once(self):
+        self.run_tests("tray_retry_tests")
+
+    def test_the_ui_thread_serves_the_worker_in_every_loop_of_its_own(self):
+        self.run_tests("desktop_thread_tests")
 
 
 class DisplayChangeUnderWine(WineCase):

@@ -44,7 +44,7 @@ std::optional<std::uint32_t> playingColour()
     if (g_pCurImage == nullptr || g_bAnimReady != 1 ||
         g_pCurImage->lastStatus() != image::ImageStatus::Ok)
         return std::nullopt;
-    const image::Frame frame = g_pCurImage->activeFrame();
+    const frame::Frame frame = g_pCurImage->activeFrame();
     if (frame.width() < 2)
         return std::nullopt;
     return frame.pixel(1, 0);
