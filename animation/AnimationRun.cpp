@@ -11,6 +11,8 @@
 #include <optional>
 #include <utility>
 
+namespace animation {
+
 AnimationRun::AnimationRun(AnimationWindow &window, platform::UiCallChannel &channel,
                            StopRequest &stop)
     : m_window(window)
@@ -175,3 +177,5 @@ void AnimationRun::cleanUp()
     m_masks.clear();
     m_frames.reset();
 }
+
+} // namespace animation

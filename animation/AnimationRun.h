@@ -14,6 +14,8 @@ namespace platform {
 class UiCallChannel;
 } // namespace platform
 
+namespace animation {
+
 // One worker's run on one picture: preparation, the frame loop until a stop, and the clean-up.
 class AnimationRun {
 public:
@@ -43,3 +45,5 @@ private:
     // Whether frame k has the shape of the frame before it, so the window needs no new one.
     std::vector<bool> m_sameShapeAsPrevious;
 };
+
+} // namespace animation

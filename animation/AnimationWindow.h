@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace animation {
+
 // What the worker needs to place a new picture: the primary screen's rectangle on the desktop
 // and the saved position.
 struct PlacementContext {
@@ -52,3 +54,5 @@ public:
     // run when that worker was stopped first.
     virtual void animationFailed(const std::u16string &name, image::ImageStatus status) = 0;
 };
+
+} // namespace animation

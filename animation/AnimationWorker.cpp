@@ -8,6 +8,8 @@
 #include <system_error>
 #include <utility>
 
+namespace animation {
+
 std::mutex g_csState;
 std::mutex g_csDraw;
 int g_bAnimReady = 0;
@@ -115,3 +117,5 @@ bool AnimationThreadHandle::joinable() const
 {
     return s_worker != nullptr && s_worker->isRunning();
 }
+
+} // namespace animation

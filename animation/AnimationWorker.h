@@ -15,6 +15,8 @@ namespace platform {
 class UiCallChannel;
 } // namespace platform
 
+namespace animation {
+
 // The animation worker: one thread at a time that prepares a picture and plays it in a window,
 // with its stop request. The object owns the thread and stops it when it goes away.
 //
@@ -80,3 +82,5 @@ struct AnimationThreadHandle {
     bool joinable() const;
 };
 extern const AnimationThreadHandle g_hAnimThread;
+
+} // namespace animation

@@ -1,5 +1,7 @@
 #include "FrameClock.h"
 
+namespace animation {
+
 namespace {
 
 class SteadyFrameClock final : public FrameClock {
@@ -19,3 +21,5 @@ FrameClock &FrameClock::steady()
     static SteadyFrameClock clock;
     return clock;
 }
+
+} // namespace animation

@@ -5,6 +5,8 @@
 #include <functional>
 #include <mutex>
 
+namespace animation {
+
 // The time a worker's frame schedule reads and waits on: the steady clock, or a test's own,
 // which can check the schedule exactly without waiting for it.
 class FrameClock {
@@ -21,3 +23,5 @@ public:
     // The steady clock, shared by every worker that is given no other.
     static FrameClock &steady();
 };
+
+} // namespace animation

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <utility>
 
+namespace animation {
+
 namespace {
 
 struct Run {
@@ -152,3 +154,5 @@ std::optional<std::vector<FrameMask>> buildFrameMasks(FrameSet &frames,
     }
     return masks;
 }
+
+} // namespace animation

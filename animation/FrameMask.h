@@ -9,6 +9,8 @@
 #include <optional>
 #include <vector>
 
+namespace animation {
+
 class FrameSet;
 
 // The window shape of one frame: the picture's rectangle minus the pixels of the key colour.
@@ -31,3 +33,5 @@ FrameMask buildFrameMask(const frame::Frame &frame, std::uint32_t keyColour,
 // rows; when it says yes the build ends and gives none.
 std::optional<std::vector<FrameMask>> buildFrameMasks(FrameSet &frames,
                                                       const std::function<bool()> &stopRequested);
+
+} // namespace animation

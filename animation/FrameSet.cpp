@@ -3,6 +3,8 @@
 #include <limits>
 #include <utility>
 
+namespace animation {
+
 FrameSet::FrameSet(std::unique_ptr<image::Image> image)
     : m_image(std::move(image))
 {}
@@ -47,3 +49,5 @@ int frameDelayMs(image::ImageStatus status, std::span<const std::int32_t> hundre
         return FrameSet::kDefaultDelayMs;
     return static_cast<int>(std::min<std::int64_t>(ms, std::numeric_limits<int>::max()));
 }
+
+} // namespace animation

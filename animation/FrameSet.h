@@ -8,6 +8,8 @@
 #include <span>
 #include <vector>
 
+namespace animation {
+
 // What a worker holds of one opened GIF: the image, its size, frame count, key colour and the
 // per-frame delays.
 class FrameSet {
@@ -47,3 +49,5 @@ private:
 // positive, else 100 ms. A frame beyond the stored table also gets 100 ms.
 int frameDelayMs(image::ImageStatus status, std::span<const std::int32_t> hundredths,
                  std::uint32_t k);
+
+} // namespace animation

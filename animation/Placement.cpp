@@ -1,5 +1,7 @@
 #include "Placement.h"
 
+namespace animation {
+
 Placement initialPlacement(std::int32_t savedX, std::int32_t savedY, int width, int height,
                            const platform::Rect &screen)
 {
@@ -14,3 +16,5 @@ Placement initialPlacement(std::int32_t savedX, std::int32_t savedY, int width, 
         placement.y = screen.bottom - height;
     return placement;
 }
+
+} // namespace animation

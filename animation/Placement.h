@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+namespace animation {
+
 struct Placement {
     int x = 0;
     int y = 0;
@@ -16,3 +18,5 @@ struct Placement {
 // user left the pet.
 Placement initialPlacement(std::int32_t savedX, std::int32_t savedY, int width, int height,
                            const platform::Rect &screen);
+
+} // namespace animation

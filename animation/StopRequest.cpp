@@ -1,5 +1,7 @@
 #include "StopRequest.h"
 
+namespace animation {
+
 void StopRequest::request()
 {
     {
@@ -15,3 +17,5 @@ bool StopRequest::sleepUntil(Clock::time_point deadline)
     std::unique_lock lock(m_mutex);
     return !m_clock.waitUntil(m_wakeUp, lock, deadline, [this] { return m_requested.load(); });
 }
+
+} // namespace animation

@@ -7,6 +7,8 @@
 #include <condition_variable>
 #include <mutex>
 
+namespace animation {
+
 // A request to stop one worker run, and the wait between frames that the request cuts short.
 class StopRequest {
 public:
@@ -33,3 +35,5 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wakeUp;
 };
+
+} // namespace animation

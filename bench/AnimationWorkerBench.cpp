@@ -42,7 +42,7 @@ struct Bench {
     std::mt19937 random{2024};
     std::u16string name;
 
-    AnimationWorker worker{window, channel};
+    animation::AnimationWorker worker{window, channel};
 
     void start(const std::string &file)
     {

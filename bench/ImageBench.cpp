@@ -120,11 +120,11 @@ void BM_Preparation(benchmark::State &state)
     const int frames = static_cast<int>(state.range(1));
     const Bytes bytes = mascot(side, side, frames);
     for (auto _ : state) {
-        FrameSet set(image::Image::fromBytes(bytes).image);
+        animation::FrameSet set(image::Image::fromBytes(bytes).image);
         set.readSize();
         set.countFrames();
         set.readKeyColour();
-        auto masks = buildFrameMasks(set, [] { return false; });
+        auto masks = animation::buildFrameMasks(set, [] { return false; });
         set.fetchDelays();
         benchmark::DoNotOptimize(masks);
     }
@@ -142,8 +142,8 @@ void BM_MaskFromRuns(benchmark::State &state)
     const frame::Frame frame = maskFixture(static_cast<int>(state.range(0)));
     const std::uint32_t key = frame.pixel(0, 0);
     for (auto _ : state)
-        benchmark::DoNotOptimize(buildFrameMask(frame, key));
-    state.counters["rects"] = buildFrameMask(frame, key).rectCount();
+        benchmark::DoNotOptimize(animation::buildFrameMask(frame, key));
+    state.counters["rects"] = animation::buildFrameMask(frame, key).rectCount();
 }
 
 // The first construction of a mask: the whole rectangle, then one exclusive or per key pixel.
@@ -184,11 +184,11 @@ void BM_MemoryHeld(benchmark::State &state)
     for (auto _ : state) {
         const std::size_t before = heapInUse();
         auto opened = image::Image::fromBytes(bytes);
-        FrameSet set(std::move(opened.image));
+        animation::FrameSet set(std::move(opened.image));
         set.readSize();
         set.countFrames();
         set.readKeyColour();
-        auto masks = buildFrameMasks(set, [] { return false; });
+        auto masks = animation::buildFrameMasks(set, [] { return false; });
         set.fetchDelays();
         frame::Frame shown;
         for (int round = 0; round < 2; ++round) {

@@ -31,7 +31,7 @@ CTumboDlg::~CTumboDlg()
     if (m_window)
         OnDestroy();
     if (m_worker)
-        setAnimationWorker(nullptr);
+        animation::setAnimationWorker(nullptr);
 }
 
 CTumboDlg *CTumboDlg::s_pRunning = nullptr;
@@ -70,7 +70,7 @@ void CTumboDlg::OnDisplayLost()
 {
     // The worker's pending window calls are dropped once it is asked to stop, so none reaches
     // the display.
-    StopAnimation();
+    animation::StopAnimation();
     writePositionRecordIfPlaced();
 }
 
@@ -85,8 +85,8 @@ void CTumboDlg::Create()
     m_window = std::make_unique<platform::PetWindow>(*this, m_brBack);
     m_window->moveWindow(0, 0, kBlankWidth, kBlankHeight);
     m_channel = std::make_unique<platform::UiCallChannel>();
-    m_worker = std::make_unique<AnimationWorker>(*this, *m_channel);
-    setAnimationWorker(m_worker.get());
+    m_worker = std::make_unique<animation::AnimationWorker>(*this, *m_channel);
+    animation::setAnimationWorker(m_worker.get());
     m_screenWatcher = std::make_unique<platform::ScreenWatcher>([this] { OnDisplayChange(); });
 }
 
@@ -125,7 +125,7 @@ void CTumboDlg::ShowAfterInit()
     const int height = rect.bottom - rect.top;
     m_window->moveWindow(work.left + (work.right - work.left - width) / 2,
                          work.top + (work.bottom - work.top - height) / 2, width, height);
-    if (g_hAnimThread.joinable())
+    if (animation::g_hAnimThread.joinable())
         m_bShowOnFirstFrame = true;
     else
         m_window->show(platform::Activation::Activate);
@@ -133,7 +133,7 @@ void CTumboDlg::ShowAfterInit()
 
 void CTumboDlg::OnDestroy()
 {
-    StopAnimation();
+    animation::StopAnimation();
     writePositionRecordIfPlaced();
     m_nid.remove();
 }
@@ -159,7 +159,7 @@ void CTumboDlg::writePositionRecord()
 
 bool CTumboDlg::startSlot(int slot)
 {
-    return StartAnimation(m_szGifNames[static_cast<std::size_t>(slot)].data());
+    return animation::StartAnimation(m_szGifNames[static_cast<std::size_t>(slot)].data());
 }
 
 int CTumboDlg::filledSlotCount() const
@@ -172,10 +172,10 @@ int CTumboDlg::filledSlotCount() const
 
 void CTumboDlg::OnPaint(platform::FramePainter &painter)
 {
-    const std::lock_guard state(g_csState);
-    const std::lock_guard draw(g_csDraw);
+    const std::lock_guard state(animation::g_csState);
+    const std::lock_guard draw(animation::g_csDraw);
     // The frame the worker handed over is the one shown; the worker's image is not read here.
-    if (g_pCurImage == nullptr || g_bAnimReady != 1)
+    if (animation::g_pCurImage == nullptr || animation::g_bAnimReady != 1)
         return;
     painter.drawHeldFrame();
 }
@@ -231,12 +231,12 @@ void CTumboDlg::OnMouseLeave()
 void CTumboDlg::OnLButtonDblClk(platform::Point)
 {
     {
-        const std::lock_guard state(g_csState);
-        g_bAnimReady = 0;
+        const std::lock_guard state(animation::g_csState);
+        animation::g_bAnimReady = 0;
     }
     m_nCurPicture = catalogue::nextSlot(m_szGifNames, m_nCurPicture);
-    if (g_hAnimThread.joinable()) {
-        StopAnimation();
+    if (animation::g_hAnimThread.joinable()) {
+        animation::StopAnimation();
         writePositionRecord();
     }
     if (catalogue::isSlotEmpty(m_szGifNames, m_nCurPicture))
@@ -373,7 +373,7 @@ void CTumboDlg::OnExitPet()
     EndDialog(IDCANCEL);
 }
 
-PlacementContext CTumboDlg::placementContext()
+animation::PlacementContext CTumboDlg::placementContext()
 {
     return {platform::primaryScreenRect(), m_nPosX, m_nPosY};
 }
@@ -403,7 +403,7 @@ bool CTumboDlg::setWindowRgn(const platform::Region &shape)
     return accepted;
 }
 
-void CTumboDlg::presentFrame(const FrameHandOff &frame)
+void CTumboDlg::presentFrame(const animation::FrameHandOff &frame)
 {
     // The new outline first, so no pixel of the new frame shows through the old one.
     if (frame.shape != nullptr)
@@ -411,7 +411,7 @@ void CTumboDlg::presentFrame(const FrameHandOff &frame)
     m_window->holdFrame(frame.image);
 }
 
-bool CTumboDlg::presentFrameFromWorker(const FrameHandOff &frame)
+bool CTumboDlg::presentFrameFromWorker(const animation::FrameHandOff &frame)
 {
     // The window's own connection takes the frame; the UI thread's state is not touched.
     return m_window->presentFromWorkerThread(frame.image, frame.shape);
@@ -425,7 +425,7 @@ void CTumboDlg::releaseFrames()
 
 void CTumboDlg::animationFailed(const std::u16string &name, image::ImageStatus status)
 {
-    StopAnimation();
+    animation::StopAnimation();
     m_failedSlots.set(static_cast<std::size_t>(m_nCurPicture));
     m_failedStatus[static_cast<std::size_t>(m_nCurPicture)] = status;
     if (static_cast<int>(m_failedSlots.count()) >= filledSlotCount()) {

@@ -12,7 +12,9 @@
 #include <memory>
 #include <string>
 
+namespace animation {
 class AnimationWorker;
+} // namespace animation
 
 namespace platform {
 class PopupMenu;
@@ -39,7 +41,7 @@ inline constexpr int kBlankHeight = 300;
 
 // The pet window: the mascot on the desktop, its tray icon, gestures, menus and commands. It
 // owns the picture catalogue and the saved position, and plays pictures through the worker.
-class CTumboDlg final : public platform::PetWindowEvents, public AnimationWindow {
+class CTumboDlg final : public platform::PetWindowEvents, public animation::AnimationWindow {
 public:
     // `pictureFolder`: the folder the program plays when it is its mascot folder, which the
     // About box names; empty for the current folder of a terminal's run. `failuresOnDesktop`:
@@ -106,11 +108,11 @@ public:
     platform::PetWindow &window() { return *m_window; }
 
     // The pet window as the animation worker sees it.
-    PlacementContext placementContext() override;
+    animation::PlacementContext placementContext() override;
     void moveWindow(int x, int y, int width, int height) override;
     void setForegroundWindow() override;
-    void presentFrame(const FrameHandOff &frame) override;
-    bool presentFrameFromWorker(const FrameHandOff &frame) override;
+    void presentFrame(const animation::FrameHandOff &frame) override;
+    bool presentFrameFromWorker(const animation::FrameHandOff &frame) override;
     bool setWindowRgn(const platform::Region &shape);
     void releaseFrames() override;
     void animationFailed(const std::u16string &name, image::ImageStatus status) override;
@@ -144,7 +146,7 @@ private:
     std::unique_ptr<platform::PetWindow> m_window;
     std::unique_ptr<platform::UiCallChannel> m_channel;
     // After the channel, so it is stopped while the channel still serves its calls.
-    std::unique_ptr<AnimationWorker> m_worker;
+    std::unique_ptr<animation::AnimationWorker> m_worker;
     std::unique_ptr<platform::ScreenWatcher> m_screenWatcher;
     // The dialog inside DoModal(), if any.
     static CTumboDlg *s_pRunning;

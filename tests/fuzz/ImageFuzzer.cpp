@@ -62,11 +62,11 @@ void openWithStop(const std::uint8_t *data, std::size_t size, int stopAt)
     }
     if (!opened.image)
         return;
-    FrameSet frames(std::move(opened.image));
+    animation::FrameSet frames(std::move(opened.image));
     frames.readSize();
     frames.countFrames();
     if (std::uint64_t{frames.width()} * frames.height() * frames.frameCount() <= kPlayedPixels)
-        check(!buildFrameMasks(frames, [] { return true; }).has_value() ||
+        check(!animation::buildFrameMasks(frames, [] { return true; }).has_value() ||
               frames.frameCount() == 0 || frames.width() == 0 || frames.height() == 0);
 }
 
@@ -74,7 +74,7 @@ void openWithStop(const std::uint8_t *data, std::size_t size, int stopAt)
 void checkCappedMasks(image::Image &image, std::uint32_t key, std::size_t cap)
 {
     const frame::Frame frame = image.activeFrame();
-    const FrameMask mask = buildFrameMask(frame, key, cap);
+    const animation::FrameMask mask = animation::buildFrameMask(frame, key, cap);
     const platform::Rect box = mask.boundingRect();
     check(mask.isEmpty() || (box.left >= 0 && box.top >= 0 &&
                              static_cast<std::uint32_t>(box.right) <= frame.width() &&
@@ -95,14 +95,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     auto opened = image::Image::fromBytes(std::vector<std::uint8_t>(data, data + size));
     if (!opened.image)
         return 0;
-    FrameSet frames(std::move(opened.image));
+    animation::FrameSet frames(std::move(opened.image));
     frames.readSize();
     frames.countFrames();
     frames.readKeyColour();
     image::Image &image = frames.image();
     const std::uint64_t area = std::uint64_t{frames.width()} * frames.height();
     if (area * frames.frameCount() <= kPlayedPixels) {
-        buildFrameMasks(frames, {});
+        animation::buildFrameMasks(frames, {});
         checkCappedMasks(image, frames.keyColour(), size % 8);
         for (std::uint32_t k = frames.frameCount(); k-- > 0;) {
             image.selectActiveFrame(k);

@@ -19,6 +19,8 @@
 #include <string>
 #include <thread>
 
+namespace animation {
+
 using namespace std::chrono_literals;
 using Kind = RecordingWindow::Kind;
 
@@ -184,3 +186,5 @@ TEST_F(AnimationStress, ThousandStartStopCyclesAtRandomMomentsEndCleanly)
     EXPECT_GT(failuresReported, 0);
     EXPECT_EQ(m_staleFailures, 0) << "a stopped worker's failure was reported";
 }
+
+} // namespace animation

@@ -200,11 +200,11 @@ TEST_F(PetWindowStress, TheWorkerDrawsOnItsOwnConnectionWhileTheWindowPaintsAndS
             ++switches;
             break;
         case 4:
-            StopAnimation();
-            ASSERT_FALSE(g_hAnimThread.joinable()) << "cycle " << cycle;
+            animation::StopAnimation();
+            ASSERT_FALSE(animation::g_hAnimThread.joinable()) << "cycle " << cycle;
             if (chance(2) == 0)
                 spin(std::chrono::microseconds(chance(3000)));
-            ASSERT_TRUE(StartAnimation(randomName())) << "cycle " << cycle;
+            ASSERT_TRUE(animation::StartAnimation(randomName())) << "cycle " << cycle;
             ++switches;
             break;
         case 5: // hidden from the tray icon and shown again
@@ -238,7 +238,7 @@ TEST_F(PetWindowStress, TheWorkerDrawsOnItsOwnConnectionWhileTheWindowPaintsAndS
         }
     }
     dlg.OnDestroy();
-    EXPECT_FALSE(g_hAnimThread.joinable());
+    EXPECT_FALSE(animation::g_hAnimThread.joinable());
     std::printf("%d cycles: %d picture switches, %d exposures asked, %d of %d spells away from the "
                 "event loop saw the worker's frames reach the screen\n",
                 kCycles, switches, exposures, changedWhileAway, awaySpells);

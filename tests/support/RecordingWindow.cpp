@@ -18,7 +18,7 @@ void RecordingWindow::setSavedPosition(std::int32_t x, std::int32_t y)
     m_posY = y;
 }
 
-PlacementContext RecordingWindow::placementContext()
+animation::PlacementContext RecordingWindow::placementContext()
 {
     record(Kind::Placement);
     return {m_screen, m_posX, m_posY};
@@ -39,26 +39,26 @@ void RecordingWindow::setForegroundWindow()
     record(Kind::Foreground);
 }
 
-void RecordingWindow::presentFrame(const FrameHandOff &frame)
+void RecordingWindow::presentFrame(const animation::FrameHandOff &frame)
 {
     int readyFlag = 0;
     {
-        const std::lock_guard lock(g_csState);
-        readyFlag = g_bAnimReady;
+        const std::lock_guard lock(animation::g_csState);
+        readyFlag = animation::g_bAnimReady;
     }
     recordFrame(frame, readyFlag);
 }
 
-bool RecordingWindow::presentFrameFromWorker(const FrameHandOff &frame)
+bool RecordingWindow::presentFrameFromWorker(const animation::FrameHandOff &frame)
 {
     if (!m_takesFramesFromWorker)
         return false;
     // The worker holds g_csState here.
-    recordFrame(frame, g_bAnimReady);
+    recordFrame(frame, animation::g_bAnimReady);
     return true;
 }
 
-void RecordingWindow::recordFrame(const FrameHandOff &frame, int readyFlag)
+void RecordingWindow::recordFrame(const animation::FrameHandOff &frame, int readyFlag)
 {
     if (frame.shape != nullptr) {
         Call &call = recordWithFlag(Kind::Shape, readyFlag);
@@ -127,8 +127,8 @@ RecordingWindow::Call &RecordingWindow::record(Kind kind)
 {
     int readyFlag = 0;
     {
-        const std::lock_guard lock(g_csState);
-        readyFlag = g_bAnimReady;
+        const std::lock_guard lock(animation::g_csState);
+        readyFlag = animation::g_bAnimReady;
     }
     return recordWithFlag(kind, readyFlag);
 }

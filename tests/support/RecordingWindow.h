@@ -15,7 +15,7 @@
 // makes, with the time, the thread and what it was given. The calls come on the UI thread, where
 // the recording is read, except the frames a window that takes them from the worker records
 // there; read the recording after stop() then.
-class RecordingWindow : public AnimationWindow {
+class RecordingWindow : public animation::AnimationWindow {
 public:
     // A presented frame is recorded as Shape (only when it carries a new shape), then Draw.
     enum class Kind { Placement, Move, Foreground, Shape, Draw, Failed, Mark };
@@ -24,14 +24,14 @@ public:
         Kind kind = Kind::Mark;
         std::chrono::steady_clock::time_point time;
         std::thread::id thread;
-        int readyFlag = 0;       // g_bAnimReady while the call ran
-        Placement moveTo;        // Move
-        int width = 0;           // Move, Draw
-        int height = 0;          // Move, Draw
-        std::uint32_t index = 0; // Shape, Draw: the frame's index
-        platform::Region shape;  // Shape
-        std::uint32_t probe = 0; // Draw: the frame's pixel at the probe point
-        std::u16string name;     // Failed
+        int readyFlag = 0;           // g_bAnimReady while the call ran
+        animation::Placement moveTo; // Move
+        int width = 0;               // Move, Draw
+        int height = 0;              // Move, Draw
+        std::uint32_t index = 0;     // Shape, Draw: the frame's index
+        platform::Region shape;      // Shape
+        std::uint32_t probe = 0;     // Draw: the frame's pixel at the probe point
+        std::u16string name;         // Failed
         image::ImageStatus status = image::ImageStatus::Ok; // Failed
     };
 
@@ -44,11 +44,11 @@ public:
     std::int32_t savedX() const { return m_posX; }
     std::int32_t savedY() const { return m_posY; }
 
-    PlacementContext placementContext() override;
+    animation::PlacementContext placementContext() override;
     void moveWindow(int x, int y, int width, int height) override;
     void setForegroundWindow() override;
-    void presentFrame(const FrameHandOff &frame) override;
-    bool presentFrameFromWorker(const FrameHandOff &frame) override;
+    void presentFrame(const animation::FrameHandOff &frame) override;
+    bool presentFrameFromWorker(const animation::FrameHandOff &frame) override;
     // Whether presentFrameFromWorker() takes frames; it declines them by default.
     void setTakesFramesFromWorker(bool takes) { m_takesFramesFromWorker = takes; }
     void releaseFrames() override;
@@ -75,7 +75,7 @@ public:
 private:
     Call &record(Kind kind);
     Call &recordWithFlag(Kind kind, int readyFlag);
-    void recordFrame(const FrameHandOff &frame, int readyFlag);
+    void recordFrame(const animation::FrameHandOff &frame, int readyFlag);
 
     platform::Rect m_screen;
     int m_probeX;

@@ -22,6 +22,8 @@
 #include <thread>
 #include <vector>
 
+namespace animation {
+
 using namespace std::chrono_literals;
 using Kind = RecordingWindow::Kind;
 
@@ -490,3 +492,5 @@ TEST_F(AnimationWorkerTest, AWindowThatTakesFramesFromTheWorkerGetsAllButTheFirs
               (std::vector<std::uint32_t>{1, 0, 1}));
     EXPECT_EQ(g_bAnimReady, 0);
 }
+
+} // namespace animation

@@ -48,10 +48,10 @@ public:
             if (std::filesystem::path(target).filename() != catalogue::kPositionFileName)
                 return;
             ++m_landing.count;
-            m_landing.workerRunning = g_hAnimThread.joinable();
+            m_landing.workerRunning = animation::g_hAnimThread.joinable();
             {
-                const std::lock_guard lock(g_csState);
-                m_landing.readyFlag = g_bAnimReady;
+                const std::lock_guard lock(animation::g_csState);
+                m_landing.readyFlag = animation::g_bAnimReady;
             }
             m_landing.trayIcon = CTumboDlgProbe::hasTrayIcon(dlg);
         })
@@ -327,14 +327,14 @@ TEST_F(PetWindowTest, WithoutPicturesTheExitPathsSaveTheBlankBoxWhereverItWasMov
     CTumboDlg dlg;
     dlg.Create();
     EXPECT_TRUE(dlg.OnInitDialog());
-    EXPECT_FALSE(g_hAnimThread.joinable());
+    EXPECT_FALSE(animation::g_hAnimThread.joinable());
     const platform::Rect r = dlg.window().windowRect();
     EXPECT_EQ(r.right - r.left, kBlankWidth);
     EXPECT_EQ(r.bottom - r.top, kBlankHeight);
 
     dlg.OnLButtonDblClk({0, 0});
     EXPECT_EQ(CTumboDlgProbe::currentPicture(dlg), 0);
-    EXPECT_FALSE(g_hAnimThread.joinable());
+    EXPECT_FALSE(animation::g_hAnimThread.joinable());
 
     // The blank box is what the user sees and may have dragged: every exit path saves where it
     // is, with picture 0, and the record of an earlier folder's content gives way to it.
@@ -369,15 +369,15 @@ TEST_F(PetWindowTest, DoubleClickAdvancesSavesAndRestarts)
         CTumboDlg dlg;
         dlg.Create();
         ASSERT_TRUE(dlg.OnInitDialog());
-        ASSERT_TRUE(g_hAnimThread.joinable());
+        ASSERT_TRUE(animation::g_hAnimThread.joinable());
         dlg.OnLButtonDblClk({0, 0});
-        EXPECT_TRUE(g_hAnimThread.joinable());
+        EXPECT_TRUE(animation::g_hAnimThread.joinable());
         // The record names the slot after the saved one: the saved slot came back at the start.
         const auto saved = catalogue::PositionRecord::read(catalogue::kPositionFileName);
         ASSERT_TRUE(saved);
         EXPECT_EQ(saved->picture, c.expectedNext);
         dlg.OnDestroy();
-        EXPECT_FALSE(g_hAnimThread.joinable());
+        EXPECT_FALSE(animation::g_hAnimThread.joinable());
     }
 }
 
@@ -392,8 +392,8 @@ TEST_F(PetWindowTest, APictureThatCannotBeOpenedGivesWayToTheNextOne)
     // The pet shows with its first frame, which only b.gif has.
     ASSERT_TRUE(waitFor([&] { return dlg.window().isVisible(); }));
     EXPECT_TRUE(waitFor([&] {
-        const std::lock_guard lock(g_csState);
-        return g_bAnimReady == 1;
+        const std::lock_guard lock(animation::g_csState);
+        return animation::g_bAnimReady == 1;
     }));
     EXPECT_EQ(dlg.exitStatus(), 0);
     dlg.OnSessionCheckpoint();
@@ -410,7 +410,7 @@ TEST_F(PetWindowTest, WhenNoPictureOpensTheProgramEndsWithStatusOne)
     dlg.Create();
     ASSERT_TRUE(dlg.OnInitDialog());
     EXPECT_TRUE(waitFor([&] { return dlg.exitStatus() == 1; }));
-    EXPECT_FALSE(g_hAnimThread.joinable());
+    EXPECT_FALSE(animation::g_hAnimThread.joinable());
 }
 
 TEST_F(PetWindowTest, ACheckpointOrALostDisplaySavesThePlayingPicture)
@@ -437,9 +437,9 @@ TEST_F(PetWindowTest, ACheckpointOrALostDisplaySavesThePlayingPicture)
         (dlg.*c.save)();
         EXPECT_EQ(catalogue::PositionRecord::read(catalogue::kPositionFileName),
                   (catalogue::PositionRecord{70, 80, 1}));
-        EXPECT_EQ(g_hAnimThread.joinable(), c.playsOn);
+        EXPECT_EQ(animation::g_hAnimThread.joinable(), c.playsOn);
         if (c.playsOn) {
-            EXPECT_EQ(g_bAnimReady, 1);
+            EXPECT_EQ(animation::g_bAnimReady, 1);
         }
         dlg.OnDestroy();
     }
@@ -458,8 +458,8 @@ TEST_F(PetWindowTest, AGoodPictureStoppedBeforeItsFirstFrameHasNotFailed)
     ASSERT_TRUE(waitFor([&] { return CTumboDlgProbe::currentPicture(dlg) == 0; }));
     dlg.OnLButtonDblClk({0, 0});
     EXPECT_TRUE(waitFor([&] {
-        const std::lock_guard lock(g_csState);
-        return g_bAnimReady == 1 || dlg.exitStatus() != 0;
+        const std::lock_guard lock(animation::g_csState);
+        return animation::g_bAnimReady == 1 || dlg.exitStatus() != 0;
     }));
     EXPECT_EQ(dlg.exitStatus(), 0);
     EXPECT_EQ(CTumboDlgProbe::currentPicture(dlg), 0);
@@ -495,8 +495,8 @@ TEST_F(PetWindowTest, TheRecordLandsOnceTheWorkerHasStoppedAndWhileTheTrayIconIs
         dlg.ShowAfterInit();
         // The worker is in its frame loop, handing frames over, when the user acts.
         ASSERT_TRUE(waitFor([&] {
-            const std::lock_guard lock(g_csState);
-            return dlg.window().isVisible() && g_bAnimReady == 1;
+            const std::lock_guard lock(animation::g_csState);
+            return dlg.window().isVisible() && animation::g_bAnimReady == 1;
         }));
         ASSERT_TRUE(CTumboDlgProbe::hasTrayIcon(dlg));
 
@@ -509,6 +509,6 @@ TEST_F(PetWindowTest, TheRecordLandsOnceTheWorkerHasStoppedAndWhileTheTrayIconIs
         EXPECT_EQ(landing.readyFlag, 0);
         EXPECT_TRUE(landing.trayIcon);
         EXPECT_EQ(CTumboDlgProbe::hasTrayIcon(dlg), c.trayIconAfter);
-        EXPECT_EQ(g_hAnimThread.joinable(), c.playsAfter);
+        EXPECT_EQ(animation::g_hAnimThread.joinable(), c.playsAfter);
     }
 }

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <random>
 
+namespace animation {
+
 using platform::Region;
 
 namespace {
@@ -275,3 +277,5 @@ TEST(FrameMasks, NoFramesNoMasks)
     ASSERT_TRUE(masks);
     EXPECT_TRUE(masks->empty());
 }
+
+} // namespace animation

@@ -6,6 +6,8 @@
 #include <climits>
 #include <gtest/gtest.h>
 
+namespace animation {
+
 using image::ImageStatus;
 
 TEST(FrameDelay, FollowsTheDelayRule)
@@ -111,3 +113,5 @@ TEST(FrameSet, TransparentTopLeftPixelGivesATransparentKey)
     frames.readKeyColour();
     EXPECT_EQ(frames.keyColour(), 0u);
 }
+
+} // namespace animation

@@ -5,6 +5,8 @@
 #include <limits>
 #include <string>
 
+namespace animation {
+
 TEST(InitialPlacement, SavedPositionIsKeptInsideTheScreenOrReplacedByTheDefault)
 {
     constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
@@ -53,3 +55,5 @@ TEST(InitialPlacement, SavedPositionIsKeptInsideTheScreenOrReplacedByTheDefault)
         EXPECT_EQ(placement.y, c.expected.y);
     }
 }
+
+} // namespace animation

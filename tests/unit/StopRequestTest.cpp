@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <thread>
 
+namespace animation {
+
 using namespace std::chrono_literals;
 
 TEST(StopRequest, SleepRunsToItsDeadlineWithoutARequest)
@@ -34,3 +36,5 @@ TEST(StopRequest, RequestFromAnotherThreadCutsALongSleepShort)
     EXPECT_FALSE(stop.sleepUntil(StopRequest::Clock::now() + 1h));
     requester.join();
 }
+
+} // namespace animation

@@ -39,12 +39,12 @@ void spin(std::chrono::microseconds length)
 // thread has shown the last one; none while no picture plays.
 std::optional<std::uint32_t> playingColour()
 {
-    const std::lock_guard state(g_csState);
-    const std::lock_guard draw(g_csDraw);
-    if (g_pCurImage == nullptr || g_bAnimReady != 1 ||
-        g_pCurImage->lastStatus() != image::ImageStatus::Ok)
+    const std::lock_guard state(animation::g_csState);
+    const std::lock_guard draw(animation::g_csDraw);
+    if (animation::g_pCurImage == nullptr || animation::g_bAnimReady != 1 ||
+        animation::g_pCurImage->lastStatus() != image::ImageStatus::Ok)
         return std::nullopt;
-    const frame::Frame frame = g_pCurImage->activeFrame();
+    const frame::Frame frame = animation::g_pCurImage->activeFrame();
     if (frame.width() < 2)
         return std::nullopt;
     return frame.pixel(1, 0);
@@ -93,9 +93,9 @@ protected:
                 ++changes;
             last = now;
             if (switchInside && ticks++ == switchAt) {
-                StopAnimation();
-                EXPECT_FALSE(g_hAnimThread.joinable());
-                EXPECT_TRUE(StartAnimation(randomName()));
+                animation::StopAnimation();
+                EXPECT_FALSE(animation::g_hAnimThread.joinable());
+                EXPECT_TRUE(animation::StartAnimation(randomName()));
                 last.reset();
             }
         });
@@ -140,12 +140,12 @@ TEST_F(PetWindowThreadStress, TheWorkerPlaysThroughTheUiThreadWhileItShowsHidesM
             ++switches;
             break;
         case 4:
-            StopAnimation();
-            ASSERT_FALSE(g_hAnimThread.joinable()) << "cycle " << cycle;
-            ASSERT_EQ(g_bAnimReady, 0) << "cycle " << cycle;
+            animation::StopAnimation();
+            ASSERT_FALSE(animation::g_hAnimThread.joinable()) << "cycle " << cycle;
+            ASSERT_EQ(animation::g_bAnimReady, 0) << "cycle " << cycle;
             if (chance(2) == 0)
                 spin(std::chrono::microseconds(chance(3000)));
-            ASSERT_TRUE(StartAnimation(randomName())) << "cycle " << cycle;
+            ASSERT_TRUE(animation::StartAnimation(randomName())) << "cycle " << cycle;
             ++switches;
             break;
         case 5: // hidden from the tray icon and shown again
@@ -176,8 +176,8 @@ TEST_F(PetWindowThreadStress, TheWorkerPlaysThroughTheUiThreadWhileItShowsHidesM
     }
     watchdog.progress("the pet's end");
     dlg.OnDestroy();
-    EXPECT_FALSE(g_hAnimThread.joinable());
-    EXPECT_EQ(g_bAnimReady, 0);
+    EXPECT_FALSE(animation::g_hAnimThread.joinable());
+    EXPECT_EQ(animation::g_bAnimReady, 0);
     std::printf("%d cycles: %d picture switches, %d of %d spells in a menu or the About box saw "
                 "the frames go on\n",
                 kCycles, switches, spellsWithFrames, modalSpells);

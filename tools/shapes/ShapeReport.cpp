@@ -54,7 +54,7 @@ std::vector<std::uint8_t> rgbaPixels(const frame::Frame &frame)
 }
 
 // 255 where the window shows the frame, 0 where it is cut out.
-std::vector<std::uint8_t> maskPixels(const FrameMask &mask, std::uint32_t width,
+std::vector<std::uint8_t> maskPixels(const animation::FrameMask &mask, std::uint32_t width,
                                      std::uint32_t height)
 {
     std::vector<std::uint8_t> pixels(std::size_t{width} * height, 0);
@@ -67,7 +67,7 @@ std::vector<std::uint8_t> maskPixels(const FrameMask &mask, std::uint32_t width,
     return pixels;
 }
 
-bool dumpFrames(FrameSet &frames, const std::vector<FrameMask> &masks,
+bool dumpFrames(animation::FrameSet &frames, const std::vector<animation::FrameMask> &masks,
                 const std::filesystem::path &dir)
 {
     std::error_code error;
@@ -103,11 +103,11 @@ int main(int argc, char **argv)
                      image::describe(opened.status));
         return 1;
     }
-    FrameSet frames(std::move(opened.image));
+    animation::FrameSet frames(std::move(opened.image));
     frames.readSize();
     frames.countFrames();
     frames.readKeyColour();
-    const std::vector<FrameMask> masks = *buildFrameMasks(frames, {});
+    const std::vector<animation::FrameMask> masks = *animation::buildFrameMasks(frames, {});
     frames.fetchDelays();
     const bool hasDelays = frames.image().lastStatus() == image::ImageStatus::Ok;
 
