@@ -4,7 +4,7 @@
 
 bool CTumboApp::InitInstance()
 {
-    CTumboDlg dlg(m_pictureFolder, m_failuresOnDesktop);
+    window::CTumboDlg dlg(m_pictureFolder, m_failuresOnDesktop);
     dlg.DoModal();
     m_nExitStatus = dlg.exitStatus();
     return false;

@@ -24,40 +24,41 @@ constexpr int kExitNoDisplay = 3;
 
 void print(std::FILE *to, std::u16string_view text)
 {
-    std::fputs(toUtf8(text).c_str(), to);
+    std::fputs(window::toUtf8(text).c_str(), to);
 }
 
 std::u16string usage()
 {
     const std::string_view folder = platform::mascotFolderForHelp();
-    return formatText(uiText(UiText::Usage), {fromUtf8(folder)});
+    return window::formatText(window::uiText(window::UiText::Usage), {window::fromUtf8(folder)});
 }
 
 // How a text names a folder: its UTF-8 form, whatever the system's own.
 std::u16string folderName(const std::filesystem::path &folder)
 {
     const std::u8string text = folder.u8string();
-    return fromUtf8(std::string_view(reinterpret_cast<const char *>(text.data()), text.size()));
+    return window::fromUtf8(
+        std::string_view(reinterpret_cast<const char *>(text.data()), text.size()));
 }
 
 std::u16string displayLine(const platform::DisplayProblem &problem)
 {
     using Kind = platform::DisplayProblem::Kind;
-    const std::u16string display = fromUtf8(problem.display);
+    const std::u16string display = window::fromUtf8(problem.display);
     switch (problem.kind) {
     case Kind::NotSet:
-        return std::u16string(uiText(UiText::NoDisplaySetLine));
+        return std::u16string(window::uiText(window::UiText::NoDisplaySetLine));
     case Kind::Refused:
-        return formatText(uiText(UiText::DisplayRefusedLine), {display});
+        return window::formatText(window::uiText(window::UiText::DisplayRefusedLine), {display});
     case Kind::NoScreen:
-        return formatText(uiText(UiText::DisplayNoScreenLine), {display});
+        return window::formatText(window::uiText(window::UiText::DisplayNoScreenLine), {display});
     case Kind::FewColours:
-        return formatText(uiText(UiText::DisplayFewColoursLine),
-                          {display, fromUtf8(std::to_string(problem.depth))});
+        return window::formatText(window::uiText(window::UiText::DisplayFewColoursLine),
+                                  {display, window::fromUtf8(std::to_string(problem.depth))});
     case Kind::NoTrueColour:
         break;
     }
-    return formatText(uiText(UiText::DisplayNoTrueColourLine), {display});
+    return window::formatText(window::uiText(window::UiText::DisplayNoTrueColourLine), {display});
 }
 
 std::u16string mascotFolderLine(const mascotfolder::Failure &failure)
@@ -66,15 +67,15 @@ std::u16string mascotFolderLine(const mascotfolder::Failure &failure)
     const std::u16string folder = folderName(failure.folder);
     switch (failure.kind) {
     case Kind::NoFolder:
-        return std::u16string(uiText(UiText::MascotFolderNoneLine));
+        return std::u16string(window::uiText(window::UiText::MascotFolderNoneLine));
     case Kind::CannotCreate:
-        return formatText(uiText(UiText::MascotFolderCreateLine), {folder});
+        return window::formatText(window::uiText(window::UiText::MascotFolderCreateLine), {folder});
     case Kind::CannotCopySample:
-        return formatText(uiText(UiText::MascotFolderSampleLine), {folder});
+        return window::formatText(window::uiText(window::UiText::MascotFolderSampleLine), {folder});
     case Kind::CannotEnter:
         break;
     }
-    return formatText(uiText(UiText::MascotFolderEnterLine), {folder});
+    return window::formatText(window::uiText(window::UiText::MascotFolderEnterLine), {folder});
 }
 
 } // namespace
@@ -82,7 +83,8 @@ std::u16string mascotFolderLine(const mascotfolder::Failure &failure)
 int main(int argc, char **argv)
 {
     // Every line the program writes, the help among them, is in the user's language.
-    setUiLanguage(platform::userReadsEnglish() ? UiLanguage::English : UiLanguage::Chinese);
+    window::setUiLanguage(platform::userReadsEnglish() ? window::UiLanguage::English
+                                                       : window::UiLanguage::Chinese);
     bool inMascotFolder = false;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--version") == 0) {
@@ -94,7 +96,8 @@ int main(int argc, char **argv)
             return 0;
         }
         if (std::strcmp(argv[i], "--mascot-folder") != 0) {
-            print(stderr, formatText(uiText(UiText::UnknownArgumentLine), {fromUtf8(argv[i])}));
+            print(stderr, window::formatText(window::uiText(window::UiText::UnknownArgumentLine),
+                                             {window::fromUtf8(argv[i])}));
             print(stderr, usage());
             return kExitBadArgument;
         }
@@ -114,7 +117,7 @@ int main(int argc, char **argv)
                 mascotfolder::enter(platform::mascotFolderPath(), platform::copyBundledSample)) {
             const std::u16string line = mascotFolderLine(*failure);
             print(stderr, line);
-            platform::showFailure(uiText(UiText::FailureTitle), line);
+            platform::showFailure(window::uiText(window::UiText::FailureTitle), line);
             return kExitNoPicture;
         }
     }
@@ -122,21 +125,22 @@ int main(int argc, char **argv)
     // session ends; for the mascot that is an ordinary end: the record is saved, the status is 0,
     // and no later exit handler gets to talk to the vanished display.
     application.onDisplayLost([] {
-        CTumboDlg::displayLostRun();
+        window::CTumboDlg::displayLostRun();
         std::fflush(nullptr);
         std::_Exit(0);
     });
     CTumboApp app(inMascotFolder ? folderName(platform::mascotFolderPath()) : std::u16string(),
                   failuresOnDesktop);
     application.onTermination([] { platform::Application::quitEventLoop(); });
-    application.onSessionCheckpoint([] { CTumboDlg::checkpointRun(); });
+    application.onSessionCheckpoint([] { window::CTumboDlg::checkpointRun(); });
     // The window system may refuse the program its windows (a session without a desktop): one
     // line says so in the user's language, with the system's own words in brackets, and the
     // status of a display the program cannot draw on.
     try {
         app.InitInstance();
     } catch (const std::exception &error) {
-        print(stderr, formatText(uiText(UiText::WindowsRefusedLine), {fromUtf8(error.what())}));
+        print(stderr, window::formatText(window::uiText(window::UiText::WindowsRefusedLine),
+                                         {window::fromUtf8(error.what())}));
         return kExitNoDisplay;
     }
     return app.exitStatus();

@@ -2,6 +2,8 @@
 
 #include "Texts.h"
 
+namespace window {
+
 platform::AboutBoxContent CAboutDlg::content() const
 {
     return {
@@ -18,3 +20,5 @@ int CAboutDlg::DoModal(platform::PetWindow &owner)
 {
     return platform::runAboutBox(content(), owner);
 }
+
+} // namespace window

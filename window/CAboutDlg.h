@@ -9,6 +9,8 @@ class PetWindow;
 #include <string>
 #include <utility>
 
+namespace window {
+
 // The About box: name and version, a credit line and how to use the mascot.
 class CAboutDlg {
 public:
@@ -26,3 +28,5 @@ public:
 private:
     std::u16string m_pictureFolder;
 };
+
+} // namespace window

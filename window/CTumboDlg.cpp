@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <mutex>
 
+namespace window {
+
 #ifndef TUMBO_CONTACT_URL
 #define TUMBO_CONTACT_URL "https://example.org/tumbo/contact"
 #endif
@@ -446,3 +448,5 @@ void CTumboDlg::animationFailed(const std::u16string &name, image::ImageStatus s
     m_nCurPicture = catalogue::nextSlot(m_szGifNames, m_nCurPicture);
     startSlot(m_nCurPicture);
 }
+
+} // namespace window

@@ -22,6 +22,8 @@ class ScreenWatcher;
 class UiCallChannel;
 } // namespace platform
 
+namespace window {
+
 inline constexpr int IDOK = 1;
 inline constexpr int IDCANCEL = 2;
 inline constexpr int ID_MENU_EXIT = 40007;
@@ -168,3 +170,5 @@ private:
     // The user has been told that "config.ini" is not ours to write.
     bool m_bToldRecordNotOurs = false;
 };
+
+} // namespace window

@@ -1,5 +1,7 @@
 #include "DragClamp.h"
 
+namespace window {
+
 platform::Rect dragWindowRect(const platform::Rect &window, platform::Point cursor,
                               platform::Point anchor, const platform::Rect &screen)
 {
@@ -31,3 +33,5 @@ platform::Rect keepInsideScreen(const platform::Rect &window, const platform::Re
 {
     return dragWindowRect(window, {0, 0}, {0, 0}, screen);
 }
+
+} // namespace window

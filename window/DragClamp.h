@@ -3,6 +3,8 @@
 #include "platform/PetWindow.h"
 #include "platform/Region.h"
 
+namespace window {
+
 // Where a dragged window goes: moved by the cursor's offset from the grab point, then held
 // inside the primary screen, `screen` (its rectangle on the desktop), with its size kept. Left and
 // top are held at the screen's left and top edges first; the right and bottom edges are held at
@@ -14,3 +16,5 @@ platform::Rect dragWindowRect(const platform::Rect &window, platform::Point curs
 // Where a window goes when the primary screen changes under it: the drag's clamp without a move,
 // so a window inside the screen stays where it is and one outside comes back flush with the edge.
 platform::Rect keepInsideScreen(const platform::Rect &window, const platform::Rect &screen);
+
+} // namespace window

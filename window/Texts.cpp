@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdint>
 
+namespace window {
+
 namespace {
 
 struct Entry {
@@ -326,3 +328,5 @@ std::u16string fromUtf8(std::string_view bytes)
     }
     return out;
 }
+
+} // namespace window

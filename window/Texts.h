@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+namespace window {
+
 // Every text the user sees, named by where it appears. Each has its Chinese original, the
 // mascot's own language, and its English translation in one table (Texts.cpp), which does not
 // build while a text lacks either.
@@ -86,3 +88,5 @@ std::u16string_view reasonText(image::ImageStatus status);
 std::string toUtf8(std::u16string_view text);
 // UTF-8 bytes as a text; each byte of a malformed sequence becomes U+FFFD.
 std::u16string fromUtf8(std::string_view bytes);
+
+} // namespace window

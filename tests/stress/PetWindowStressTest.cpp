@@ -167,7 +167,7 @@ protected:
 
 TEST_F(PetWindowStress, TheWorkerDrawsOnItsOwnConnectionWhileTheWindowPaintsAndSwitchesPictures)
 {
-    CTumboDlg dlg;
+    window::CTumboDlg dlg;
     dlg.Create();
     ASSERT_TRUE(dlg.OnInitDialog());
     dlg.ShowAfterInit();
@@ -185,7 +185,7 @@ TEST_F(PetWindowStress, TheWorkerDrawsOnItsOwnConnectionWhileTheWindowPaintsAndS
             runEventLoopFor(chance(40));
             break;
         case 1: // the repaint timer's own handler, between two of its periods
-            dlg.OnTimer(TIMER_REPAINT);
+            dlg.OnTimer(window::TIMER_REPAINT);
             break;
         case 2: {
             const platform::Rect r = dlg.window().windowRect();

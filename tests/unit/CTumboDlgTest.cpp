@@ -22,6 +22,8 @@
 #include <ostream>
 #include <unistd.h>
 
+namespace window {
+
 // The slot the dialog plays and its tray icon, for the steps where nothing outside it shows them
 // yet.
 class CTumboDlgProbe {
@@ -512,3 +514,5 @@ TEST_F(PetWindowTest, TheRecordLandsOnceTheWorkerHasStoppedAndWhileTheTrayIconIs
         EXPECT_EQ(animation::g_hAnimThread.joinable(), c.playsAfter);
     }
 }
+
+} // namespace window

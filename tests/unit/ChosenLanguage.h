@@ -2,6 +2,8 @@
 
 #include "window/Texts.h"
 
+namespace window {
+
 // The language of every text while it lives; the texts are Chinese again after it.
 class ChosenLanguage {
 public:
@@ -10,3 +12,5 @@ public:
     ChosenLanguage(const ChosenLanguage &) = delete;
     ChosenLanguage &operator=(const ChosenLanguage &) = delete;
 };
+
+} // namespace window

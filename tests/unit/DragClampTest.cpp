@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <string>
 
+namespace window {
+
 namespace {
 
 // The primary screen alone, right of a 1920 x 1080 monitor, and below one.
@@ -152,3 +154,5 @@ TEST(DragClamp, AScreenChangeBringsAWindowOutsideBackAndLeavesOneInsideAlone)
         EXPECT_EQ(r.bottom, c.expected.bottom);
     }
 }
+
+} // namespace window

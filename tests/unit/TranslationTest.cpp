@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+namespace window {
+
 namespace {
 
 platform::EnvironmentLookup environment(const std::map<std::string, std::string> &values)
@@ -169,3 +171,5 @@ TEST(UiTexts, Utf8ConversionKeepsEveryCharacterAndReplacesMalformedInput)
                                     static_cast<char16_t>(0xDC00)}),
               "x\xEF\xBF\xBDy\xEF\xBF\xBD");
 }
+
+} // namespace window

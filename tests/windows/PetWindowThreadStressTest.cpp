@@ -113,7 +113,7 @@ protected:
 
 TEST_F(PetWindowThreadStress, TheWorkerPlaysThroughTheUiThreadWhileItShowsHidesMovesAndSwitches)
 {
-    CTumboDlg dlg;
+    window::CTumboDlg dlg;
     dlg.Create();
     ASSERT_TRUE(dlg.OnInitDialog());
     dlg.ShowAfterInit();
@@ -130,7 +130,7 @@ TEST_F(PetWindowThreadStress, TheWorkerPlaysThroughTheUiThreadWhileItShowsHidesM
             runEventLoopFor(std::chrono::milliseconds(chance(40)));
             break;
         case 1: // the repaint timer's own handler, between two of its periods
-            dlg.OnTimer(TIMER_REPAINT);
+            dlg.OnTimer(window::TIMER_REPAINT);
             break;
         case 2: // a paint at once, as a window closing above the pet asks for
             paintNow(dlg.window());
