@@ -101,19 +101,7 @@ protected:
         m_random.seed(stressSeed());
         ASSERT_TRUE(m_client.usable());
 
-        // The catalogue's order: fast frames that change their outline, one frame, frames of
-        // many rectangles, a picture that cannot be opened, long delays, large frames.
-        fixtures::writeColourFrames(m_dir / "a.gif", 24, 16, {1, 2, 1},
-                                    {{{3, 3}}, {{5, 5}, {6, 5}}, {}});
-        fixtures::writeColourFrames(m_dir / "b.gif", 8, 8, {2});
-        fixtures::writeScatteredFrames(m_dir / "c.gif", 96, 96, 6, 1);
-        m_dir.writeFile("d.gif", "GIF89a but nothing after it");
-        fixtures::writeColourFrames(m_dir / "e.gif", 8, 8, {6000, 6000});
-        fixtures::writeColourFrames(m_dir / "f.gif", 320, 240, {1, 1, 2, 1},
-                                    {{{1, 1}}, {{2, 1}}, {{3, 1}}, {{4, 1}}});
-        const std::array files = {"a.gif", "b.gif", "c.gif", "d.gif", "e.gif", "f.gif"};
-        for (std::size_t i = 0; i < files.size(); ++i)
-            m_names[i] = fixtures::nameOf(m_dir / files[i]);
+        m_names = fixtures::writeStressCatalogue(m_dir.path());
         m_previousDir = std::filesystem::current_path();
         std::filesystem::current_path(m_dir.path());
     }

@@ -2,6 +2,7 @@
 
 #include "gifwriter/GifWriter.h"
 
+#include <fstream>
 #include <random>
 #include <stdexcept>
 
@@ -55,6 +56,22 @@ void writeScatteredFrames(const std::filesystem::path &file, int width, int heig
 std::u16string nameOf(const std::filesystem::path &file)
 {
     return file.u16string();
+}
+
+std::array<std::u16string, 6> writeStressCatalogue(const std::filesystem::path &folder)
+{
+    writeColourFrames(folder / "a.gif", 24, 16, {1, 2, 1}, {{{3, 3}}, {{5, 5}, {6, 5}}, {}});
+    writeColourFrames(folder / "b.gif", 8, 8, {2});
+    writeScatteredFrames(folder / "c.gif", 96, 96, 6, 1);
+    std::ofstream(folder / "d.gif", std::ios::binary) << "GIF89a but nothing after it";
+    writeColourFrames(folder / "e.gif", 8, 8, {6000, 6000});
+    writeColourFrames(folder / "f.gif", 320, 240, {1, 1, 2, 1},
+                      {{{1, 1}}, {{2, 1}}, {{3, 1}}, {{4, 1}}});
+    std::array<std::u16string, 6> names;
+    const std::array files = {"a.gif", "b.gif", "c.gif", "d.gif", "e.gif", "f.gif"};
+    for (std::size_t i = 0; i < files.size(); ++i)
+        names[i] = nameOf(folder / files[i]);
+    return names;
 }
 
 } // namespace fixtures

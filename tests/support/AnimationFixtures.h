@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -30,5 +31,10 @@ void writeScatteredFrames(const std::filesystem::path &file, int width, int heig
 
 // The name StartAnimation takes for a file.
 std::u16string nameOf(const std::filesystem::path &file);
+
+// The pet-window stress tests' catalogue, written into `folder`, and its names in order: fast
+// frames that change their outline, one frame, frames of many rectangles, a picture that cannot
+// be opened, long delays, large frames.
+std::array<std::u16string, 6> writeStressCatalogue(const std::filesystem::path &folder);
 
 } // namespace fixtures

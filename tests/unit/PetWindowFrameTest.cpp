@@ -1,3 +1,4 @@
+#include "IgnoredEvents.h"
 #include "platform/PetWindow.h"
 #include "platform/x11/QtPetWindow.h"
 
@@ -8,19 +9,9 @@
 namespace {
 
 // A window whose every paint draws the frame it holds.
-class DrawingEvents final : public platform::PetWindowEvents {
+class DrawingEvents final : public IgnoredEvents {
 public:
     void OnPaint(platform::FramePainter &painter) override { painter.drawHeldFrame(); }
-    void OnTimer(int) override {}
-    void OnLButtonDown(platform::Point) override {}
-    void OnLButtonUp(platform::Point) override {}
-    void OnMouseMove(platform::Point) override {}
-    void OnMouseLeave() override {}
-    void OnLButtonDblClk(platform::Point) override {}
-    void OnRButtonUp(platform::Point) override {}
-    bool PreTranslateMessage(platform::Key) override { return false; }
-    void OnCommand(int) override {}
-    void OnClose() override {}
 };
 
 QRgb paintedPixel(const platform::PetWindow &window)

@@ -1,4 +1,5 @@
 #include "DesktopActions.h"
+#include "IgnoredEvents.h"
 #include "platform/AboutBox.h"
 #include "platform/FailureMessage.h"
 #include "platform/PetWindow.h"
@@ -13,25 +14,7 @@
 
 using namespace std::chrono_literals;
 
-namespace {
-
-// A pet window that answers none of its events: the owner the About box disables.
-class SilentEvents final : public platform::PetWindowEvents {
-public:
-    void OnPaint(platform::FramePainter &) override {}
-    void OnTimer(int) override {}
-    void OnLButtonDown(platform::Point) override {}
-    void OnLButtonUp(platform::Point) override {}
-    void OnMouseMove(platform::Point) override {}
-    void OnMouseLeave() override {}
-    void OnLButtonDblClk(platform::Point) override {}
-    void OnRButtonUp(platform::Point) override {}
-    bool PreTranslateMessage(platform::Key) override { return false; }
-    void OnCommand(int) override {}
-    void OnClose() override {}
-};
-
-} // namespace
+namespace {} // namespace
 
 // The worker's calls go on while the UI thread is inside a modal loop of the system's: every frame
 // of the Windows program goes through the UI thread, and the menus and the About box must not
@@ -60,7 +43,8 @@ TEST(ModalLoopCalls, CallsFromAnotherThreadAreServedInsideEachModalLoopOfTheProg
     };
     // As many calls as frames of a few seconds' play.
     constexpr int kCallsInside = 50;
-    SilentEvents events;
+    // The owner the About box disables, which answers none of its events.
+    IgnoredEvents events;
     platform::PetWindow owner(events, 0xFEFEFE);
     owner.moveWindow(200, 200, 64, 64);
     owner.show(platform::Activation::Activate);
