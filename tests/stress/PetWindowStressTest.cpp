@@ -34,14 +34,6 @@ namespace {
 
 constexpr int kCycles = 1000;
 
-// Keeps the current thread busy without sleeping, as a UI thread handling other events would.
-void spin(std::chrono::microseconds length)
-{
-    const auto end = std::chrono::steady_clock::now() + length;
-    while (std::chrono::steady_clock::now() < end) {
-    }
-}
-
 // Returns once the X server has handled every request the toolkit has sent so far.
 void syncToolkit()
 {

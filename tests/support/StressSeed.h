@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -15,4 +16,12 @@ inline std::uint32_t stressSeed()
                           : std::random_device{}();
     std::printf("stress seed %u (set TUMBO_STRESS_SEED to repeat)\n", seed);
     return seed;
+}
+
+// Keeps the current thread busy without sleeping, as a UI thread handling other events would.
+inline void spin(std::chrono::microseconds length)
+{
+    const auto end = std::chrono::steady_clock::now() + length;
+    while (std::chrono::steady_clock::now() < end) {
+    }
 }

@@ -27,14 +27,6 @@ namespace {
 // or more to show or close one, so the cycles are fewer than the Linux pet window's.
 constexpr int kCycles = 300;
 
-// Keeps the current thread busy without sleeping, as a UI thread handling other events would.
-void spin(std::chrono::microseconds length)
-{
-    const auto end = std::chrono::steady_clock::now() + length;
-    while (std::chrono::steady_clock::now() < end) {
-    }
-}
-
 // The colour of the frame the worker has selected, which it moves on from only once the UI
 // thread has shown the last one; none while no picture plays.
 std::optional<std::uint32_t> playingColour()
