@@ -141,6 +141,43 @@ TEST_F(UiCallChannelTest, CallsFromSeveralThreadsRunOnTheUiThreadEachThreadsInIt
     EXPECT_EQ(returnedBeforeRunning.load(), 0);
 }
 
+TEST_F(UiCallChannelTest, EveryWakeUpOfALongRunOfCallsReachesTheEventLoop)
+{
+    // Each call is queued while the loop may be finishing the last one, which is when a wake-up
+    // merged into the one being handled would be lost, and its caller left waiting.
+    constexpr int kCalls = 50000;
+    constexpr int kStep = 1000;
+    platform::UiCallChannel channel;
+    std::atomic<int> returned = 0;
+    std::atomic<bool> abandoned = false;
+    std::atomic<bool> callerEnded = false;
+    std::thread caller([&] {
+        for (int i = 0; i < kCalls && !abandoned; ++i) {
+            channel.call([] {});
+            ++returned;
+        }
+        callerEnded = true;
+        channel.wake();
+    });
+    // The limit is on each step of calls, so a slow machine only makes the run longer.
+    bool stalled = false;
+    while (!stalled && returned.load() < kCalls) {
+        const int before = returned.load();
+        stalled = !runEventLoopUntil([&returned, before] {
+            return returned.load() == kCalls || returned.load() - before >= kStep;
+        });
+    }
+    const int returnedInTheLoop = returned.load();
+    // The caller left waiting is served here, and makes no further call, so it can be joined.
+    if (stalled) {
+        abandoned = true;
+        serveUntilOrGiveUp(channel, [&callerEnded] { return callerEnded.load(); });
+    }
+    caller.join();
+
+    EXPECT_FALSE(stalled) << "the caller was left waiting after " << returnedInTheLoop << " calls";
+}
+
 TEST_F(UiCallChannelTest, CallsAreServedInsideANestedEventLoop)
 {
     platform::UiCallChannel channel;
