@@ -182,6 +182,7 @@ TEST_F(UiCallChannelTest, CallsAreServedInsideANestedEventLoop)
 {
     platform::UiCallChannel channel;
     bool servedInNestedLoop = false;
+    std::atomic<bool> callerDone = false;
     std::thread caller;
     NestedEventLoop nested;
 
@@ -191,8 +192,12 @@ TEST_F(UiCallChannelTest, CallsAreServedInsideANestedEventLoop)
                 servedInNestedLoop = nested.isRunning();
                 nested.quit();
             });
+            callerDone = true;
+            channel.wake();
         });
     });
+    // A call that no loop served is served here, so that its caller can be joined.
+    EXPECT_TRUE(serveUntilOrGiveUp(channel, [&callerDone] { return callerDone.load(); }));
     caller.join();
 
     EXPECT_TRUE(quit) << "the nested loop never served the call";
@@ -323,10 +328,11 @@ TEST_F(UiCallChannelTest, CallsWaitingWhenTheChannelIsDestroyedReturnWithoutRunn
         returned = true;
     });
     // The call stays queued and its caller waiting.
-    ASSERT_TRUE(swallowSignalWakeUp()) << "the channel never woke the event loop";
+    const bool woke = swallowSignalWakeUp();
     channel.reset();
     caller.join();
 
+    EXPECT_TRUE(woke) << "the channel never woke the event loop";
     EXPECT_TRUE(returned);
     EXPECT_FALSE(ran);
 }
