@@ -5,16 +5,20 @@
 #include "TempDir.h"
 #include "Watchdog.h"
 #include "animation/AnimationWorker.h"
+#include "animation/FrameClock.h"
 #include "image/Image.h"
 #include "platform/UiCallChannel.h"
 
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -36,6 +40,41 @@ void spin(std::chrono::microseconds length)
     }
 }
 
+// The steady clock, counting the threads inside it: once a stop has returned, none of its
+// worker's may be.
+class CountingClock final : public FrameClock {
+public:
+    TimePoint now() override
+    {
+        const Inside inside(m_inside);
+        return std::chrono::steady_clock::now();
+    }
+
+    bool waitUntil(std::condition_variable &wakeUp, std::unique_lock<std::mutex> &lock,
+                   TimePoint deadline, const std::function<bool()> &stopped) override
+    {
+        const Inside inside(m_inside);
+        return wakeUp.wait_until(lock, deadline, stopped);
+    }
+
+    int inside() const { return m_inside.load(); }
+
+private:
+    struct Inside {
+        explicit Inside(std::atomic<int> &count)
+            : m_count(count)
+        {
+            ++m_count;
+        }
+        ~Inside() { --m_count; }
+        Inside(const Inside &) = delete;
+        Inside &operator=(const Inside &) = delete;
+        std::atomic<int> &m_count;
+    };
+
+    std::atomic<int> m_inside = 0;
+};
+
 class AnimationStress : public ::testing::Test {
 protected:
     void SetUp() override
@@ -54,7 +93,7 @@ protected:
             m_names[i] = fixtures::nameOf(m_dir / files[i]);
 
         m_channel = std::make_unique<platform::UiCallChannel>();
-        m_worker = std::make_unique<AnimationWorker>(m_window, *m_channel);
+        m_worker = std::make_unique<AnimationWorker>(m_window, *m_channel, m_clock);
         m_window.setDrawHook([this] { busyWindowCall(); });
         m_window.setShapeHook([this] { busyWindowCall(); });
         // What the pet window does on a failed picture: stop that worker, play another.
@@ -123,6 +162,7 @@ protected:
     const std::thread::id m_uiThread = std::this_thread::get_id();
     std::array<std::u16string, 6> m_names;
     std::mt19937 m_random;
+    CountingClock m_clock;
     RecordingWindow m_window;
     std::unique_ptr<platform::UiCallChannel> m_channel;
     std::unique_ptr<AnimationWorker> m_worker;
@@ -170,6 +210,8 @@ TEST_F(AnimationStress, ThousandStartStopCyclesAtRandomMomentsEndCleanly)
         stopsWhilePreparing += playing ? 0 : 1;
 
         ASSERT_FALSE(m_worker->isRunning()) << "cycle " << cycle;
+        ASSERT_EQ(m_clock.inside(), 0) << "cycle " << cycle << ": the stop returned while its "
+                                       << "worker still ran";
         ASSERT_EQ(g_bAnimReady, 0) << "cycle " << cycle;
         // Frames may still come from the worker between the mark and the stop, but never once
         // the stop has lowered the ready flag.

@@ -139,6 +139,29 @@ private:
     std::vector<TimePoint> m_waits;
 };
 
+// The steady clock, except that a wait cut short by a stop lingers before it returns, so that a
+// stop that did not wait for its worker would return while the worker is still inside.
+class LingeringClock final : public FrameClock {
+public:
+    TimePoint now() override { return std::chrono::steady_clock::now(); }
+
+    bool waitUntil(std::condition_variable &wakeUp, std::unique_lock<std::mutex> &lock,
+                   TimePoint deadline, const std::function<bool()> &stopped) override
+    {
+        m_inside = true;
+        const bool wasStopped = wakeUp.wait_until(lock, deadline, stopped);
+        if (wasStopped)
+            std::this_thread::sleep_for(300ms);
+        m_inside = false;
+        return wasStopped;
+    }
+
+    bool inside() const { return m_inside.load(); }
+
+private:
+    std::atomic<bool> m_inside = false;
+};
+
 } // namespace
 
 TEST_F(AnimationWorkerTest, PreparationPlacesTheWindowAndStoresThePlacement)
@@ -372,6 +395,20 @@ TEST_F(AnimationWorkerTest, StopDuringALongDelayReturnsPromptlyAndNoFrameFollows
     EXPECT_EQ(m_window.releases(), 1) << "the frame shown stays held for the next picture";
     stop();
     EXPECT_EQ(m_window.releases(), 1) << "a stop with no worker has no frame to let go of";
+}
+
+TEST_F(AnimationWorkerTest, StopReturnsOnlyOnceItsWorkerHasLeftEverythingItWasDoing)
+{
+    fixtures::writeColourFrames(m_dir / "slow.gif", 4, 4, {6000, 6000});
+    LingeringClock clock;
+    AnimationWorker worker(m_window, *m_channel, clock);
+    ASSERT_TRUE(worker.start(fixtures::nameOf(m_dir / "slow.gif")));
+    // The first frame is shown; the worker waits out its delay.
+    ASSERT_TRUE(serveUntil([&clock] { return clock.inside(); }));
+    worker.stop();
+
+    EXPECT_FALSE(clock.inside()) << "the stop returned while its worker was still waiting";
+    EXPECT_FALSE(worker.isRunning());
 }
 
 TEST_F(AnimationWorkerTest, StopWithNoWorkerOnlyLowersTheFlag)

@@ -141,10 +141,48 @@ TEST_F(UiCallChannelTest, CallsFromSeveralThreadsRunOnTheUiThreadEachThreadsInIt
     EXPECT_EQ(returnedBeforeRunning.load(), 0);
 }
 
+TEST_F(UiCallChannelTest, EveryWakeUpOfALongRunOfCallsReachesTheEventLoop)
+{
+    // Each call is queued while the loop may be finishing the last one, which is when a wake-up
+    // merged into the one being handled would be lost, and its caller left waiting.
+    constexpr int kCalls = 50000;
+    constexpr int kStep = 1000;
+    platform::UiCallChannel channel;
+    std::atomic<int> returned = 0;
+    std::atomic<bool> abandoned = false;
+    std::atomic<bool> callerEnded = false;
+    std::thread caller([&] {
+        for (int i = 0; i < kCalls && !abandoned; ++i) {
+            channel.call([] {});
+            ++returned;
+        }
+        callerEnded = true;
+        channel.wake();
+    });
+    // The limit is on each step of calls, so a slow machine only makes the run longer.
+    bool stalled = false;
+    while (!stalled && returned.load() < kCalls) {
+        const int before = returned.load();
+        stalled = !runEventLoopUntil([&returned, before] {
+            return returned.load() == kCalls || returned.load() - before >= kStep;
+        });
+    }
+    const int returnedInTheLoop = returned.load();
+    // The caller left waiting is served here, and makes no further call, so it can be joined.
+    if (stalled) {
+        abandoned = true;
+        serveUntilOrGiveUp(channel, [&callerEnded] { return callerEnded.load(); });
+    }
+    caller.join();
+
+    EXPECT_FALSE(stalled) << "the caller was left waiting after " << returnedInTheLoop << " calls";
+}
+
 TEST_F(UiCallChannelTest, CallsAreServedInsideANestedEventLoop)
 {
     platform::UiCallChannel channel;
     bool servedInNestedLoop = false;
+    std::atomic<bool> callerDone = false;
     std::thread caller;
     NestedEventLoop nested;
 
@@ -154,8 +192,12 @@ TEST_F(UiCallChannelTest, CallsAreServedInsideANestedEventLoop)
                 servedInNestedLoop = nested.isRunning();
                 nested.quit();
             });
+            callerDone = true;
+            channel.wake();
         });
     });
+    // A call that no loop served is served here, so that its caller can be joined.
+    EXPECT_TRUE(serveUntilOrGiveUp(channel, [&callerDone] { return callerDone.load(); }));
     caller.join();
 
     EXPECT_TRUE(quit) << "the nested loop never served the call";
@@ -286,10 +328,11 @@ TEST_F(UiCallChannelTest, CallsWaitingWhenTheChannelIsDestroyedReturnWithoutRunn
         returned = true;
     });
     // The call stays queued and its caller waiting.
-    ASSERT_TRUE(swallowSignalWakeUp()) << "the channel never woke the event loop";
+    const bool woke = swallowSignalWakeUp();
     channel.reset();
     caller.join();
 
+    EXPECT_TRUE(woke) << "the channel never woke the event loop";
     EXPECT_TRUE(returned);
     EXPECT_FALSE(ran);
 }
