@@ -28,6 +28,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 namespace platform {
@@ -36,6 +37,10 @@ namespace {
 // Qt keeps an empty mask as "no mask", which would show the whole window; a pixel outside the
 // window leaves the X server nothing to show, which is what an empty outline means.
 const QRegion kNothingVisible(-1, -1, 1, 1);
+
+// The rectangles of outlines kept converted for the frames that come again, a few megabytes: a
+// picture cut finer than that converts the rest of its outlines each time they come.
+constexpr std::size_t kKeptOutlineRects = std::size_t{1} << 18;
 
 // How long the window's parent and the screen's window manager must stay unchanged before the
 // window's state is sent again: one manager ending and the next taking every window in come as a
@@ -117,6 +122,19 @@ struct HeldFrame {
     // frame handed in again (a picture of one frame, or a repeat) is on screen already.
     std::uint64_t shownKey = 0;
     QRect shownArea;
+    // The outlines of the picture's frames as the toolkit's regions, by the mask they were
+    // converted from, each with the frame it came with and the key that names it on the output:
+    // a picture's frames come again every loop, each with the same mask, which is converted once.
+    struct Outline {
+        std::uint64_t frameKey = 0;
+        QRegion shape;
+        std::uint64_t key = 0;
+    };
+    std::unordered_map<const Region *, Outline> outlines;
+    std::size_t outlineRects = 0;
+    std::uint64_t lastOutlineKey = 0;
+    // The key of the outline narrowTo holds, 0 when it has none.
+    std::uint64_t narrowKey = 0;
     // Called once the output has failed and been let go of, with why; any thread, under the lock.
     std::function<void(const std::string &)> outputLost;
 
@@ -317,7 +335,8 @@ public:
         m_held.frame.hold(frame);
         m_held.shownKey = 0;
         // The UI thread is handed the first frame of each picture; the frames the server keeps
-        // of the last picture will not be shown again.
+        // of the last picture will not be shown again, nor will their outlines.
+        forgetOutlines();
         if (m_held.outputWorks())
             m_held.output->forgetFrames();
         if (!m_held.shown)
@@ -347,13 +366,15 @@ public:
         const std::lock_guard lock(m_held.lock);
         m_held.frame.clear();
         m_held.shownKey = 0;
+        forgetOutlines();
         if (m_held.outputWorks()) {
             m_held.output->forgetFrames();
             m_held.flushOutput();
         }
     }
 
-    bool presentFromWorkerThread(const frame::Frame &frame, const QRegion *shape)
+    bool presentFromWorkerThread(const frame::Frame &frame, const Region *shape,
+                                 std::optional<std::size_t> maxRects)
     {
         const std::lock_guard lock(m_held.lock);
         if (!m_held.outputWorks())
@@ -361,16 +382,18 @@ public:
         if (shape == nullptr && m_held.shown && frame.cacheKey() == m_held.shownKey &&
             m_held.shownArea == m_held.onScreen)
             return true;
-        if (shape != nullptr) {
-            m_held.frame.setOutline(*shape);
-            m_lastShape = *shape;
+        const std::optional<HeldFrame::Outline> given =
+            shape != nullptr ? std::optional(outlineOf(frame, *shape, maxRects)) : std::nullopt;
+        if (given) {
+            m_held.frame.setOutline(given->shape);
+            m_lastShape = given->shape;
         }
         m_held.frame.hold(frame);
         m_held.shownKey = 0;
         // An outline the UI thread gave and no frame has yet drawn goes with this frame, unless
         // the frame brings its own.
         const std::optional<QRegion> queued = takeQueuedShape();
-        const QRegion *outline = shape != nullptr ? shape : queued ? &*queued : nullptr;
+        const QRegion *outline = given ? &given->shape : queued ? &*queued : nullptr;
         if (!m_held.shown) {
             if (outline != nullptr && m_shapes == Shapes::Outline)
                 m_held.pendingShape = *outline;
@@ -380,7 +403,7 @@ public:
         // the window between them.
         m_held.prepareOnOutput();
         if (outline != nullptr && m_shapes == Shapes::Outline)
-            widenOutline(*outline);
+            widenOutline(*outline, given ? given->key : 0);
         const bool drawn = m_held.drawOnOutput();
         narrowOutline();
         if (m_held.flushOutput() && drawn) {
@@ -507,6 +530,8 @@ public:
             update();
             return;
         }
+        if (showsHeldFrame())
+            return;
         if (m_repaintQueued)
             return;
         m_repaintQueued = true;
@@ -622,6 +647,45 @@ private:
         m_moveCursorShown = m_moveCursorRequested;
     }
 
+    // The outline `shape` gives `frame`, converted the first time they come together; under the
+    // lock.
+    HeldFrame::Outline outlineOf(const frame::Frame &frame, const Region &shape,
+                                 std::optional<std::size_t> maxRects)
+    {
+        const QRect whole(0, 0, static_cast<int>(frame.width()), static_cast<int>(frame.height()));
+        auto kept = m_held.outlines.find(&shape);
+        if (kept != m_held.outlines.end() && kept->second.frameKey == frame.cacheKey())
+            return kept->second;
+        HeldFrame::Outline outline{frame.cacheKey(), shapeOutline(shape, whole, maxRects), 0};
+        const auto rects = static_cast<std::size_t>(outline.shape.rectCount());
+        if (outline.frameKey == 0 || m_held.outlineRects + rects > kKeptOutlineRects)
+            return outline;
+        outline.key = ++m_held.lastOutlineKey;
+        if (kept != m_held.outlines.end())
+            m_held.outlineRects -= static_cast<std::size_t>(kept->second.shape.rectCount());
+        m_held.outlines.insert_or_assign(&shape, outline);
+        m_held.outlineRects += rects;
+        return outline;
+    }
+
+    // The masks the outlines were converted from go with their picture; under the lock.
+    void forgetOutlines()
+    {
+        m_held.outlines.clear();
+        m_held.outlineRects = 0;
+    }
+
+    // Whether the window's pixels are the held frame as the worker drew it, which is also their
+    // background: the server itself has repainted whatever was uncovered since, so a repaint
+    // would send the same pixels again.
+    bool showsHeldFrame()
+    {
+        const std::lock_guard lock(m_held.lock);
+        return m_held.shown && m_held.shownKey != 0 && m_held.shownKey == m_held.frame.key() &&
+               m_held.shownArea == m_held.onScreen && m_held.outputWorks() &&
+               m_held.output->isBackground(m_held.shownKey);
+    }
+
     // The outline the UI thread gave for the next frame, which goes with it; under the lock.
     std::optional<QRegion> takeQueuedShape()
     {
@@ -718,30 +782,34 @@ private:
     // in the old one too: the new frame's transparent pixels then reach what the new outline
     // gives up, which a compositor that shows the whole buffer would otherwise show with the old
     // frame's pixels. narrowOutline() ends it once the frame is drawn.
-    void widenOutline(const QRegion &shape)
+    // `key` names the outline on the output, 0 for none.
+    void widenOutline(const QRegion &shape, std::uint64_t key = 0)
     {
         const QRegion device = toDevicePixels(shape, m_held.frame.ratio());
         const bool widen = m_held.frame.cutout() == Cutout::Transparent && m_held.sentShape &&
                            !m_held.sentShape->subtracted(device).isEmpty();
         m_held.narrowTo.reset();
-        if (widen)
+        if (widen) {
             m_held.narrowTo = device;
-        sendShape(widen ? device.united(*m_held.sentShape) : device);
+            m_held.narrowKey = key;
+        }
+        sendShape(widen ? device.united(*m_held.sentShape) : device, widen ? 0 : key);
     }
 
     void narrowOutline()
     {
         if (const std::optional<QRegion> device = std::exchange(m_held.narrowTo, std::nullopt))
-            sendShape(*device);
+            sendShape(*device, m_held.narrowKey);
     }
 
-    // Under the frame's lock; `device` in device pixels. Off X11 (the tests' offscreen platform)
-    // the toolkit's mask does the same job.
-    void sendShape(const QRegion &device)
+    // Under the frame's lock; `device` in device pixels, named `key` on the output (0: none),
+    // where the scale it was made at is the scale of the frames the output keeps. Off X11 (the
+    // tests' offscreen platform) the toolkit's mask does the same job.
+    void sendShape(const QRegion &device, std::uint64_t key = 0)
     {
         m_held.sentShape = device;
         if (m_held.outputWorks())
-            m_held.output->setShape(device);
+            m_held.output->setShape(device, key);
         else if (!x11::setShape(windowHandle(), device))
             setMask(device);
     }
@@ -819,12 +887,7 @@ void PetWindow::holdFrame(const frame::Frame &frame)
 
 bool PetWindow::presentFromWorkerThread(const frame::Frame &frame, const Region *shape)
 {
-    if (shape == nullptr)
-        return m_widget->presentFromWorkerThread(frame, nullptr);
-    const QRegion outline = shapeOutline(
-        *shape, QRect(0, 0, static_cast<int>(frame.width()), static_cast<int>(frame.height())),
-        m_maxShapeRects);
-    return m_widget->presentFromWorkerThread(frame, &outline);
+    return m_widget->presentFromWorkerThread(frame, shape, m_maxShapeRects);
 }
 
 void PetWindow::releaseFrame()

@@ -57,11 +57,12 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (!watched->isWidgetType() || !watched->inherits("QSystemTrayIconSys"))
-            return false;
+        // Every event of the program passes here, a timer's among them: the cheap test first.
         const auto type = event->type();
         if (type != QEvent::MouseButtonPress && type != QEvent::MouseButtonRelease &&
             type != QEvent::MouseButtonDblClick)
+            return false;
+        if (!watched->isWidgetType() || !watched->inherits("QSystemTrayIconSys"))
             return false;
         const auto *mouse = static_cast<QMouseEvent *>(event);
         const bool left = mouse->button() == Qt::LeftButton;

@@ -22,6 +22,18 @@ void roundTrip(xcb_connection_t *conn)
     std::free(xcb_get_input_focus_reply(conn, xcb_get_input_focus(conn), nullptr));
 }
 
+void fillRectangles(xcb_connection_t *conn, xcb_drawable_t drawable, xcb_gcontext_t gc,
+                    const std::vector<xcb_rectangle_t> &rects)
+{
+    // A filled rectangle is 8 bytes of a request; a few thousand at a time stay well inside the
+    // smallest limit a server may have.
+    constexpr std::size_t kBatch = 4096;
+    for (std::size_t first = 0; first < rects.size(); first += kBatch)
+        xcb_poly_fill_rectangle(conn, drawable, gc,
+                                static_cast<std::uint32_t>(std::min(kBatch, rects.size() - first)),
+                                rects.data() + first);
+}
+
 } // namespace
 
 // What the server may keep of one picture's frames: the 200x200 frames of a mascot take a few
@@ -42,9 +54,17 @@ struct FrameOutput::Connection {
     xcb_window_t window = 0;
     std::uint8_t depth = 0;
     xcb_gcontext_t gc = 0;
-    // Frames the server keeps, by key, and the bytes they take there.
+    // Frames and outlines the server keeps, by key, and the bytes they take there together.
     std::unordered_map<std::uint64_t, xcb_pixmap_t> keptFrames;
+    struct KeptShape {
+        xcb_pixmap_t bitmap;
+        std::int16_t x;
+        std::int16_t y;
+    };
+    std::unordered_map<std::uint64_t, KeptShape> keptShapes;
     std::size_t keptBytes = 0;
+    // Draws into the kept outlines; made with the first of them, whose depth it takes.
+    xcb_gcontext_t bitmapGc = 0;
     // The kept frame that is the window's background, or none.
     xcb_pixmap_t background = XCB_BACK_PIXMAP_NONE;
     std::optional<std::string> fault;
@@ -103,7 +123,9 @@ void FrameOutput::watch()
     Connection &c = *m_connection;
     if (c.fault)
         return;
-    while (xcb_generic_event_t *event = xcb_poll_for_event(c.conn)) {
+    // What a flush or a round trip has read: a read of its own would cost every frame a system
+    // call that finds nothing, as the server has not yet handled what was just sent.
+    while (xcb_generic_event_t *event = xcb_poll_for_queued_event(c.conn)) {
         if (event->response_type == 0 && !c.fault) {
             const auto *error = reinterpret_cast<const xcb_generic_error_t *>(event);
             c.fault = "X error " + std::to_string(error->error_code) + " on request " +
@@ -117,11 +139,53 @@ void FrameOutput::watch()
         c.fault = "the X server closed it";
 }
 
-void FrameOutput::setShape(const QRegion &shape)
+void FrameOutput::setShape(const QRegion &shape, std::uint64_t key)
 {
-    if (m_connection->fault)
+    Connection &c = *m_connection;
+    if (c.fault)
         return;
-    requests::setShape(m_connection->conn, m_connection->window, shape);
+    auto kept = key != 0 ? c.keptShapes.find(key) : c.keptShapes.end();
+    if (key != 0 && kept == c.keptShapes.end() && keepShape(key, shape))
+        kept = c.keptShapes.find(key);
+    if (kept == c.keptShapes.end()) {
+        requests::setShape(c.conn, c.window, shape);
+        return;
+    }
+    xcb_shape_mask(c.conn, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, c.window, kept->second.x,
+                   kept->second.y, kept->second.bitmap);
+}
+
+bool FrameOutput::keepShape(std::uint64_t key, const QRegion &shape)
+{
+    Connection &c = *m_connection;
+    const QRect bounds = shape.boundingRect();
+    // A bitmap's rows take whole 32-bit units on the server.
+    const std::size_t bytes = (static_cast<std::size_t>(bounds.width()) + 31u) / 32u * 4u *
+                              static_cast<std::size_t>(bounds.height());
+    if (bounds.isEmpty() || !mayKeep(key, bytes))
+        return false;
+    const std::optional<xcb_pixmap_t> bitmap = createKeptPixmap(1, bounds.size());
+    if (!bitmap)
+        return false;
+    if (c.bitmapGc == 0) {
+        c.bitmapGc = xcb_generate_id(c.conn);
+        const std::uint32_t noExposures = 0;
+        xcb_create_gc(c.conn, c.bitmapGc, *bitmap, XCB_GC_GRAPHICS_EXPOSURES, &noExposures);
+    }
+    // A new pixmap holds anything: it is cleared before the outline's pixels are set.
+    const std::uint32_t clear = 0;
+    const std::uint32_t set = 1;
+    xcb_change_gc(c.conn, c.bitmapGc, XCB_GC_FOREGROUND, &clear);
+    fillRectangles(c.conn, *bitmap, c.bitmapGc,
+                   {{0, 0, static_cast<std::uint16_t>(bounds.width()),
+                     static_cast<std::uint16_t>(bounds.height())}});
+    xcb_change_gc(c.conn, c.bitmapGc, XCB_GC_FOREGROUND, &set);
+    fillRectangles(c.conn, *bitmap, c.bitmapGc,
+                   requests::rectangles(shape.translated(-bounds.topLeft())));
+    c.keptShapes.emplace(key, Connection::KeptShape{*bitmap, static_cast<std::int16_t>(bounds.x()),
+                                                    static_cast<std::int16_t>(bounds.y())});
+    c.keptBytes += bytes;
+    return true;
 }
 
 bool FrameOutput::flush()
@@ -133,12 +197,26 @@ bool FrameOutput::flush()
     return !m_connection->fault;
 }
 
-bool FrameOutput::mayKeep(std::uint64_t key, QSize size) const
+bool FrameOutput::mayKeep(std::uint64_t key, std::size_t bytes) const
 {
     const Connection &c = *m_connection;
-    const std::size_t bytes =
-        static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height()) * 4u;
     return key != 0 && bytes <= kLargestKeptFrameBytes && c.keptBytes + bytes <= kKeptFrameBytes;
+}
+
+std::optional<std::uint32_t> FrameOutput::createKeptPixmap(std::uint8_t depth, QSize size)
+{
+    Connection &c = *m_connection;
+    const xcb_pixmap_t pixmap = xcb_generate_id(c.conn);
+    // Checked, as the server may refuse the memory; the round trip comes once a kept pixmap.
+    xcb_generic_error_t *error = xcb_request_check(
+        c.conn, xcb_create_pixmap_checked(c.conn, depth, pixmap, c.window,
+                                          static_cast<std::uint16_t>(size.width()),
+                                          static_cast<std::uint16_t>(size.height())));
+    if (error != nullptr) {
+        std::free(error);
+        return std::nullopt;
+    }
+    return pixmap;
 }
 
 void FrameOutput::prepareFrame(std::uint64_t key, QSize size, const Composer &composed)
@@ -146,7 +224,9 @@ void FrameOutput::prepareFrame(std::uint64_t key, QSize size, const Composer &co
     Connection &c = *m_connection;
     if (c.fault)
         return;
-    if (c.keptFrames.count(key) == 0 && mayKeep(key, size)) {
+    const std::size_t bytes =
+        static_cast<std::size_t>(size.width()) * static_cast<std::size_t>(size.height()) * 4u;
+    if (c.keptFrames.count(key) == 0 && mayKeep(key, bytes)) {
         const QImage &frame = composed(QRect(QPoint(0, 0), size));
         if (frame.size() == size && requests::takesFrame(frame, c.depth))
             keepFrame(key, frame);
@@ -192,21 +272,14 @@ bool FrameOutput::drawFrame(std::uint64_t key, QSize size, const QRect &area,
 bool FrameOutput::keepFrame(std::uint64_t key, const QImage &frame)
 {
     Connection &c = *m_connection;
-    const xcb_pixmap_t pixmap = xcb_generate_id(c.conn);
-    // Checked, as the server may refuse the memory; the round trip comes once a frame.
-    xcb_generic_error_t *error = xcb_request_check(
-        c.conn, xcb_create_pixmap_checked(c.conn, c.depth, pixmap, c.window,
-                                          static_cast<std::uint16_t>(frame.width()),
-                                          static_cast<std::uint16_t>(frame.height())));
-    if (error != nullptr) {
-        std::free(error);
+    const std::optional<xcb_pixmap_t> pixmap = createKeptPixmap(c.depth, frame.size());
+    if (!pixmap)
+        return false;
+    if (!requests::putArea(c.conn, *pixmap, c.gc, c.depth, frame, frame.rect())) {
+        xcb_free_pixmap(c.conn, *pixmap);
         return false;
     }
-    if (!requests::putArea(c.conn, pixmap, c.gc, c.depth, frame, frame.rect())) {
-        xcb_free_pixmap(c.conn, pixmap);
-        return false;
-    }
-    c.keptFrames.emplace(key, pixmap);
+    c.keptFrames.emplace(key, *pixmap);
     c.keptBytes += static_cast<std::size_t>(frame.sizeInBytes());
     return true;
 }
@@ -219,9 +292,19 @@ void FrameOutput::forgetFrames()
         useAsBackground(0);
         for (const auto &[key, pixmap] : c.keptFrames)
             xcb_free_pixmap(c.conn, pixmap);
+        for (const auto &[key, shape] : c.keptShapes)
+            xcb_free_pixmap(c.conn, shape.bitmap);
     }
     c.keptFrames.clear();
+    c.keptShapes.clear();
     c.keptBytes = 0;
+}
+
+bool FrameOutput::isBackground(std::uint64_t key) const
+{
+    const Connection &c = *m_connection;
+    const auto kept = key != 0 ? c.keptFrames.find(key) : c.keptFrames.end();
+    return !c.fault && kept != c.keptFrames.end() && kept->second == c.background;
 }
 
 std::optional<ExposedArea> exposedArea(const QByteArray &eventType, const void *message,
@@ -245,14 +328,7 @@ void FrameOutput::fill(const QRegion &area, std::uint32_t pixel)
         return;
     xcb_connection_t *conn = m_connection->conn;
     xcb_change_gc(conn, m_connection->gc, XCB_GC_FOREGROUND, &pixel);
-    const std::vector<xcb_rectangle_t> rects = requests::rectangles(area);
-    // A filled rectangle is 8 bytes of a request; a few thousand at a time stay well inside the
-    // smallest limit a server may have.
-    constexpr std::size_t kBatch = 4096;
-    for (std::size_t first = 0; first < rects.size(); first += kBatch)
-        xcb_poly_fill_rectangle(conn, m_connection->window, m_connection->gc,
-                                static_cast<std::uint32_t>(std::min(kBatch, rects.size() - first)),
-                                rects.data() + first);
+    fillRectangles(conn, m_connection->window, m_connection->gc, requests::rectangles(area));
 }
 
 void FrameOutput::sync()

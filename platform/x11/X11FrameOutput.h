@@ -45,7 +45,12 @@ public:
     // widens, the frame drawn into it and the outline that narrows after it show as one change.
 
     // The window's outline, in one request. The caller keeps it within maxShapeRectangles().
-    void setShape(const QRegion &shape);
+    // `key` (0: none) names the outline for as long as the frames are kept, as a frame's key
+    // names its pixels: a named outline is kept on the server as a bitmap within the same
+    // budget, so a picture that loops sends each outline once and then a request of a few
+    // bytes a frame, as oneko's mask does. An outline the server keeps is used without reading
+    // `shape`.
+    void setShape(const QRegion &shape, std::uint64_t key = 0);
     // Draws the part `area` of a frame of `size` placed at the window's top-left corner. `key`
     // names the frame's pixels (0: pixels of their own), and `composed` gives them, in the form
     // the window's depth takes, when the server does not keep them yet, composed at least for
@@ -61,12 +66,16 @@ public:
     // background, the server itself paints the frame wherever the window's pixels are uncovered
     // (a grown outline, a window moved away), as oneko's are, with no word to the program.
     void prepareFrame(std::uint64_t key, QSize size, const Composer &composed);
-    // Frees the frames the server keeps; for a new picture, whose frames are all new.
+    // Whether the window's background is the kept frame named `key`: the server then paints
+    // that frame wherever the window's pixels are uncovered, so a repaint adds nothing.
+    bool isBackground(std::uint64_t key) const;
+    // Frees the frames and outlines the server keeps; for a new picture, whose frames are all
+    // new.
     void forgetFrames();
     // Fills `area` with `pixel`, a pixel of the window's depth.
     void fill(const QRegion &area, std::uint32_t pixel);
-    // Sends what is queued and sees what the server has sent back; false once the connection
-    // has failed.
+    // Sends what is queued and sees what the server has sent back by then; false once the
+    // connection has failed.
     bool flush();
     // Returns once the server has handled every request sent so far.
     void sync();
@@ -82,10 +91,14 @@ private:
     explicit FrameOutput(std::unique_ptr<Connection> connection);
     // Makes the kept frame named `key` the window's background; none when it is not kept.
     void useAsBackground(std::uint64_t key);
-    // Whether a frame of `size` named `key` fits what the server may keep.
-    bool mayKeep(std::uint64_t key, QSize size) const;
+    // Whether `bytes` more fit what the server may keep, with a key to keep them under.
+    bool mayKeep(std::uint64_t key, std::size_t bytes) const;
+    // A pixmap of `depth` and `size` for the server to keep; none when it refuses the memory.
+    std::optional<std::uint32_t> createKeptPixmap(std::uint8_t depth, QSize size);
     // Sends `frame` to a pixmap the server keeps under `key`; false when it cannot.
     bool keepFrame(std::uint64_t key, const QImage &frame);
+    // Draws `shape` into a bitmap the server keeps under `key`; false when it cannot.
+    bool keepShape(std::uint64_t key, const QRegion &shape);
     // Sees what the server has sent since the last look, and whether the connection still works.
     void watch();
     std::unique_ptr<Connection> m_connection;

@@ -2,11 +2,14 @@
 #include "platform/x11/X11Requests.h"
 
 #include <QImage>
+#include <QRegion>
 #include <QWindow>
 
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
+#include <vector>
+#include <xcb/shape.h>
 
 namespace {
 
@@ -77,6 +80,23 @@ protected:
         return pixel & 0xFFFFFFu;
     }
 
+    // The window's outline as the server has it, read on the toolkit's connection.
+    QRegion outline() const
+    {
+        m_output->sync();
+        xcb_connection_t *conn = platform::x11::toolkitConnection();
+        xcb_shape_get_rectangles_reply_t *reply = xcb_shape_get_rectangles_reply(
+            conn, xcb_shape_get_rectangles(conn, m_id, XCB_SHAPE_SK_BOUNDING), nullptr);
+        QRegion region;
+        if (reply != nullptr) {
+            const xcb_rectangle_t *rects = xcb_shape_get_rectangles_rectangles(reply);
+            for (int i = 0; i < xcb_shape_get_rectangles_rectangles_length(reply); ++i)
+                region += QRect(rects[i].x, rects[i].y, rects[i].width, rects[i].height);
+        }
+        std::free(reply);
+        return region;
+    }
+
     xcb_window_t m_id = 0;
     std::unique_ptr<QWindow> m_window;
     std::unique_ptr<FrameOutput> m_output;
@@ -113,6 +133,63 @@ TEST_F(FrameOutputTest, APartOfAFrameLandsInItsPlaceAndNothingElseIsDrawn)
                  {50, 50, 0x102030u},      {0, 0, 0x102030u}};
     for (const auto &c : cases)
         EXPECT_EQ(pixelAt(c.x, c.y), c.expected) << c.x << "," << c.y;
+}
+
+// A region of a few bands, with a hole and a band that touches the window's edges.
+QRegion banded()
+{
+    QRegion region = QRegion(10, 5, 80, 40).subtracted(QRegion(30, 15, 20, 10));
+    region += QRect(0, 60, 200, 3);
+    region += QRect(150, 70, 50, 30);
+    return region;
+}
+
+TEST_F(FrameOutputTest, AnOutlineNamedByAKeyCutsTheSamePixelsAsItsRectanglesAndIsKeptUnderIt)
+{
+    const std::vector<QRegion> outlines = {QRegion(0, 0, 200, 100), banded(),
+                                           QRegion(199, 99, 1, 1), QRegion(-1, -1, 1, 1),
+                                           QRegion(-20, 40, 60, 10) + QRegion(180, 40, 60, 10)};
+    std::vector<QRegion> sent;
+    for (std::size_t i = 0; i < outlines.size(); ++i) {
+        m_output->setShape(outlines[i], 0);
+        sent.push_back(outline());
+        EXPECT_EQ(sent[i] & QRegion(0, 0, 200, 100), outlines[i] & QRegion(0, 0, 200, 100))
+            << "outline " << i << " sent as rectangles";
+        m_output->setShape(outlines[i], 100 + i);
+        EXPECT_EQ(outline(), sent[i]) << "outline " << i << " named by a key";
+    }
+    // Once kept, the key alone gives the outline back, whatever region comes with it.
+    for (std::size_t i = 0; i < outlines.size(); ++i) {
+        m_output->setShape(QRegion(5, 5, 1, 1), 100 + i);
+        EXPECT_EQ(outline(), sent[i]) << "kept outline " << i;
+    }
+    // An empty outline shows nothing, named or not.
+    m_output->setShape(QRegion(), 99);
+    EXPECT_TRUE(outline().isEmpty());
+    m_output->forgetFrames();
+    m_output->setShape(QRegion(5, 5, 1, 1), 101);
+    EXPECT_EQ(outline(), QRegion(5, 5, 1, 1)) << "an outline forgotten is sent anew";
+    EXPECT_FALSE(m_output->fault());
+    EXPECT_EQ(m_output->strayEvents(), 0u);
+}
+
+TEST_F(FrameOutputTest, OnlyAKeptFrameDrawnLastIsTheBackground)
+{
+    const QImage red = frame(0xFF0000u);
+    const QImage green = frame(0x00FF00u);
+    const auto redKey = static_cast<std::uint64_t>(red.cacheKey());
+    const auto greenKey = static_cast<std::uint64_t>(green.cacheKey());
+    EXPECT_FALSE(m_output->isBackground(redKey)) << "before any frame";
+    ASSERT_TRUE(draw(red, QRect(0, 0, 200, 100)));
+    EXPECT_TRUE(m_output->isBackground(redKey));
+    ASSERT_TRUE(draw(green, QRect(0, 0, 200, 100)));
+    EXPECT_FALSE(m_output->isBackground(redKey)) << "a frame drawn before the last";
+    EXPECT_TRUE(m_output->isBackground(greenKey));
+    EXPECT_FALSE(m_output->isBackground(0));
+    m_output->forgetFrames();
+    EXPECT_FALSE(m_output->isBackground(greenKey)) << "a frame forgotten";
+    m_output->sync();
+    EXPECT_FALSE(m_output->fault());
 }
 
 TEST_F(FrameOutputTest, AnErrorForOneOfItsRequestsMakesItFailAndDrawNoMore)
