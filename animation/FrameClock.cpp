@@ -7,10 +7,9 @@ namespace {
 class SteadyFrameClock final : public FrameClock {
 public:
     TimePoint now() override { return std::chrono::steady_clock::now(); }
-    bool waitUntil(std::condition_variable &wakeUp, std::unique_lock<std::mutex> &lock,
-                   TimePoint deadline, const std::function<bool()> &stopped) override
+    bool waitUntil(const std::shared_future<void> &stopped, TimePoint deadline) override
     {
-        return wakeUp.wait_until(lock, deadline, stopped);
+        return stopped.wait_until(deadline) == std::future_status::ready;
     }
 };
 

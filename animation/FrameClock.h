@@ -1,9 +1,7 @@
 #pragma once
 
 #include <chrono>
-#include <condition_variable>
-#include <functional>
-#include <mutex>
+#include <future>
 
 namespace animation {
 
@@ -15,10 +13,9 @@ public:
 
     virtual ~FrameClock() = default;
     virtual TimePoint now() = 0;
-    // Waits on `wakeUp`, with `lock` held, until `deadline` or until `stopped()` is true; returns
-    // stopped()'s last value.
-    virtual bool waitUntil(std::condition_variable &wakeUp, std::unique_lock<std::mutex> &lock,
-                           TimePoint deadline, const std::function<bool()> &stopped) = 0;
+    // Waits until `deadline` or until `stopped` is ready, whichever comes first; returns whether
+    // it is ready.
+    virtual bool waitUntil(const std::shared_future<void> &stopped, TimePoint deadline) = 0;
 
     // The steady clock, shared by every worker that is given no other.
     static FrameClock &steady();

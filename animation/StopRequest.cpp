@@ -4,18 +4,14 @@ namespace animation {
 
 void StopRequest::request()
 {
-    {
-        // Set under the mutex, so a worker between its check and its wait cannot miss it.
-        const std::lock_guard lock(m_mutex);
-        m_requested = true;
-    }
-    m_wakeUp.notify_all();
+    // The promise takes one value; a second request finds the first made.
+    if (!m_requested.exchange(true))
+        m_request.set_value();
 }
 
 bool StopRequest::sleepUntil(Clock::time_point deadline)
 {
-    std::unique_lock lock(m_mutex);
-    return !m_clock.waitUntil(m_wakeUp, lock, deadline, [this] { return m_requested.load(); });
+    return !m_clock.waitUntil(m_requestMade, deadline);
 }
 
 } // namespace animation

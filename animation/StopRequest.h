@@ -4,8 +4,7 @@
 
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
+#include <future>
 
 namespace animation {
 
@@ -32,8 +31,10 @@ public:
 private:
     FrameClock &m_clock;
     std::atomic<bool> m_requested = false;
-    std::mutex m_mutex;
-    std::condition_variable m_wakeUp;
+    // Made ready by the request. A wait on it is one system call that nothing else wakes, where
+    // a condition variable's mutex costs the sleeper one more each time its wait times out.
+    std::promise<void> m_request;
+    std::shared_future<void> m_requestMade = m_request.get_future().share();
 };
 
 } // namespace animation

@@ -12,9 +12,9 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
@@ -109,15 +109,14 @@ public:
         return m_now;
     }
 
-    bool waitUntil(std::condition_variable &, std::unique_lock<std::mutex> &, TimePoint deadline,
-                   const std::function<bool()> &stopped) override
+    bool waitUntil(const std::shared_future<void> &stopped, TimePoint deadline) override
     {
         {
             const std::lock_guard lock(m_mutex);
             m_waits.push_back(deadline);
             m_now = std::max(m_now, deadline);
         }
-        return stopped();
+        return stopped.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     }
 
     // Work that takes `duration` on this clock.

@@ -37,4 +37,13 @@ TEST(StopRequest, RequestFromAnotherThreadCutsALongSleepShort)
     requester.join();
 }
 
+TEST(StopRequest, ARequestMadeAgainChangesNothing)
+{
+    StopRequest stop;
+    stop.request();
+    stop.request();
+    EXPECT_TRUE(stop.isRequested());
+    EXPECT_FALSE(stop.sleepUntil(StopRequest::Clock::now() + 1h));
+}
+
 } // namespace animation
