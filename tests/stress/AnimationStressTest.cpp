@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
@@ -50,11 +51,10 @@ public:
         return std::chrono::steady_clock::now();
     }
 
-    bool waitUntil(std::condition_variable &wakeUp, std::unique_lock<std::mutex> &lock,
-                   TimePoint deadline, const std::function<bool()> &stopped) override
+    bool waitUntil(const std::shared_future<void> &stopped, TimePoint deadline) override
     {
         const Inside inside(m_inside);
-        return wakeUp.wait_until(lock, deadline, stopped);
+        return stopped.wait_until(deadline) == std::future_status::ready;
     }
 
     int inside() const { return m_inside.load(); }

@@ -144,11 +144,10 @@ class LingeringClock final : public FrameClock {
 public:
     TimePoint now() override { return std::chrono::steady_clock::now(); }
 
-    bool waitUntil(std::condition_variable &wakeUp, std::unique_lock<std::mutex> &lock,
-                   TimePoint deadline, const std::function<bool()> &stopped) override
+    bool waitUntil(const std::shared_future<void> &stopped, TimePoint deadline) override
     {
         m_inside = true;
-        const bool wasStopped = wakeUp.wait_until(lock, deadline, stopped);
+        const bool wasStopped = stopped.wait_until(deadline) == std::future_status::ready;
         if (wasStopped)
             std::this_thread::sleep_for(300ms);
         m_inside = false;
