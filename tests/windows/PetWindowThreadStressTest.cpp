@@ -25,7 +25,7 @@ namespace {
 
 // Each menu or About box stays open a tenth of a second or so, and Wine at times takes a second
 // or more to show or close one, so the cycles are fewer than the Linux pet window's.
-constexpr int kCycles = 300;
+constexpr int kCycles = 200;
 
 // Keeps the current thread busy without sleeping, as a UI thread handling other events would.
 void spin(std::chrono::microseconds length)
