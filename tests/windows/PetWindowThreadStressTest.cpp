@@ -25,7 +25,7 @@ namespace {
 
 // Each menu or About box stays open a tenth of a second or so, and Wine at times takes a second
 // or more to show or close one, so the cycles are fewer than the Linux pet window's.
-constexpr int kCycles = 300;
+constexpr int kCycles = 200;
 
 // The colour of the frame the worker has selected, which it moves on from only once the UI
 // thread has shown the last one; none while no picture plays.
