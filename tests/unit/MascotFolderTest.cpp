@@ -88,7 +88,7 @@ TEST_F(MascotFolderTest, AFolderThatCannotBeMadeIsReportedAndTheCurrentFolderSta
     const auto before = std::filesystem::current_path();
     EXPECT_EQ(mascotfolder::enter(m_home / "blocker/tumbo", copySample()),
               (mascotfolder::Failure{mascotfolder::Failure::Kind::CannotCreate,
-                                      m_home / "blocker/tumbo"}));
+                                     m_home / "blocker/tumbo"}));
     EXPECT_EQ(mascotfolder::enter({}, copySample()),
               (mascotfolder::Failure{mascotfolder::Failure::Kind::NoFolder, {}}));
     EXPECT_EQ(std::filesystem::current_path(), before);
