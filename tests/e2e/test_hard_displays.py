@@ -68,11 +68,11 @@ class LostFrameConnection(TwoFrames):
     def test_frames_keep_changing_after_the_frame_connection_is_killed(self):
         pet = self.start_two_frames()
         self.assertEqual(self.colours_at(400, 400), {RED, BLUE})
-        # The program's second connection holds a graphics context and the two kept frames but
-        # no window, as no other client here does; killing its first resource, the graphics
-        # context, closes it as xkill does.
+        # The program's second connection holds graphics contexts and the kept frames (with
+        # their outlines) but no window, as no other client here does; killing its first
+        # resource, a graphics context, closes it as xkill does.
         ours = [base for base, pid, windows, gcs, pixmaps in x_clients(self.desktop)
-                if pid != self.tumbo.pid and windows == 0 and gcs == 1 and pixmaps == 2]
+                if pid != self.tumbo.pid and windows == 0 and gcs >= 1 and pixmaps >= 2]
         self.assertEqual(len(ours), 1, x_clients(self.desktop))
         self.desktop.x("xkill", "-id", hex(ours[0] + 1), check=True)
         time.sleep(0.5)
