@@ -11,6 +11,7 @@
 #include <limits>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 #include <windows.h>
 
@@ -20,6 +21,8 @@ namespace {
 constexpr wchar_t kWindowClass[] = L"TumboPetWindow";
 // A command posted to the window, run once the handler that posted it has returned.
 constexpr UINT kCommandMessage = WM_APP + 1;
+// Puts the window back where the program last placed it, after a move it did not make.
+constexpr UINT kPlaceAgainMessage = WM_APP + 2;
 
 Point clientPoint(LPARAM lParam)
 {
@@ -180,9 +183,8 @@ public:
     void place(const Rect &logical)
     {
         m_placed = logical;
-        const Rect device = toDevicePixels(logical, win32::displayScale());
-        SetWindowPos(m_hwnd, nullptr, device.left, device.top, device.right - device.left,
-                     device.bottom - device.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+        m_foreignMoveUndone = false;
+        applyPlacement();
     }
 
     void invalidate() { InvalidateRect(m_hwnd, nullptr, FALSE); }
@@ -290,6 +292,13 @@ private:
         case kCommandMessage:
             m_events.OnCommand(static_cast<int>(wParam));
             return 0;
+        case WM_WINDOWPOSCHANGED:
+            noticeForeignMove(*reinterpret_cast<const WINDOWPOS *>(lParam));
+            break;
+        case kPlaceAgainMessage:
+            if (m_placed)
+                applyPlacement();
+            return 0;
         case WM_CLOSE:
             // The program decides how it ends; the window stays until it is destroyed.
             m_events.OnClose();
@@ -310,18 +319,44 @@ private:
         EndPaint(m_hwnd, &ps);
     }
 
+    void applyPlacement()
+    {
+        const Rect device = toDevicePixels(*m_placed, win32::displayScale());
+        m_applyingPlacement = true;
+        SetWindowPos(m_hwnd, nullptr, device.left, device.top, device.right - device.left,
+                     device.bottom - device.top, SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+        m_applyingPlacement = false;
+    }
+
+    // Only the program moves the pet, yet Wine under a reparenting window manager may take a
+    // configure event it reads late for a move to the frame's corner: the window stays where X
+    // shows it while Wine hit-tests it elsewhere, and no click reaches it. Such a move is undone
+    // once, posted, as the system is in the middle of one; a second is kept, so a manager that
+    // holds the window somewhere else wins instead of fighting the program for ever.
+    void noticeForeignMove(const WINDOWPOS &pos)
+    {
+        if (m_applyingPlacement || !m_placed || (pos.flags & SWP_NOMOVE) != 0)
+            return;
+        const Rect device = toDevicePixels(*m_placed, win32::displayScale());
+        if (pos.x == device.left && pos.y == device.top)
+            return;
+        if (!std::exchange(m_foreignMoveUndone, true)) {
+            PostMessageW(m_hwnd, kPlaceAgainMessage, 0, 0);
+            return;
+        }
+        RECT now{};
+        GetWindowRect(m_hwnd, &now);
+        m_placed = win32::toLogical(now);
+    }
+
     // Resizes, reshapes and repaints the window at the scale `dpi` gives, when it is new.
     void followScale(UINT dpi)
     {
         if (!win32::useDpi(dpi))
             return;
         m_frame.setRatio(win32::displayScale());
-        if (m_placed) {
-            const Rect device = toDevicePixels(*m_placed, win32::displayScale());
-            SetWindowPos(m_hwnd, nullptr, device.left, device.top, device.right - device.left,
-                         device.bottom - device.top,
-                         SWP_NOZORDER | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
-        }
+        if (m_placed)
+            applyPlacement();
         if (m_shape)
             setShape(*m_shape);
         InvalidateRect(m_hwnd, nullptr, FALSE);
@@ -401,6 +436,8 @@ private:
     // for a change of scale to apply again.
     std::optional<Rect> m_placed;
     std::optional<Region> m_shape;
+    bool m_applyingPlacement = false;
+    bool m_foreignMoveUndone = false;
     HBRUSH m_background;
     HWND m_hwnd = nullptr;
     bool m_trackingLeave = false;

@@ -277,8 +277,10 @@ class FailureUnderWine(WineCase):
 class WindowsTestsOnADesktop(WineCase):
     """The Windows build's own tests whose windows need a desktop with a display, which these
     tests give: the tray icon's tries when the shell refuses it, as at a logon where the taskbar
-    is slow. desktop_thread_tests.exe is built but not run here yet: in one run of the whole
-    test command its stress case made no progress past its first cycle for 120 s."""
+    is slow. desktop_thread_tests.exe is built but not run here: its stress case stalls for minutes
+    under Wine, whose own region code (seen in NtGdiExtCreateRegion under NtUserGetDCEx) works out
+    a menu's visible area against the pet's outline of thousands of rectangles changed each 10 ms;
+    the UI thread is busy there, not waiting on the worker."""
 
     with_panel = False
 
@@ -407,6 +409,22 @@ class DesignRulesUnderWine(WineCase):
         # Each cover after the first comes just after a repaint and waits about a period.
         self.assertLess(max(waits), 0.6, waits)
         self.assertGreater(max(waits[1:]), 0.2, waits)
+
+    def test_a_move_the_program_did_not_make_is_undone_once_and_kept_the_second_time(self):
+        # A manager's move, as Wine reads one late: the pet goes back where the program put
+        # it, where a drag then finds it; a manager that moves it again wins.
+        pet = self.start_at(600, 300)
+        self.desktop.x("xdotool", "windowmove", str(pet.id), "100", "100")
+        time.sleep(1)
+        self.wait_geometry(pet, 600, 300)
+        self.drag((700, 375), (740, 395))
+        self.wait_geometry(pet, 640, 320)
+        for _ in range(2):
+            self.desktop.x("xdotool", "windowmove", str(pet.id), "100", "100")
+            time.sleep(1)
+        self.wait_geometry(pet, 100, 100)
+        self.assertEqual(self.close(), 0)
+        self.assertEqual(self.read_record(), (100, 100, 0))
 
     def test_the_end_of_the_session_saves_where_the_pet_was_dragged(self):
         self.gif("a.gif")

@@ -104,8 +104,9 @@ TEST_F(PetWindowThreadStress, TheWorkerPlaysThroughTheUiThreadWhileItShowsHidesM
     int modalSpells = 0;
     int spellsWithFrames = 0;
     for (int cycle = 0; cycle < kCycles; ++cycle) {
-        watchdog.progress("cycle " + std::to_string(cycle));
-        switch (chance(10)) {
+        const int action = chance(10);
+        watchdog.progress("cycle " + std::to_string(cycle) + ", action " + std::to_string(action));
+        switch (action) {
         case 0: // timer repaints, the worker's window calls and failure reports
             runEventLoopFor(std::chrono::milliseconds(chance(40)));
             break;
