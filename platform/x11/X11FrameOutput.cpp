@@ -9,9 +9,12 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 #include <xcb/shape.h>
+#include <xcb/sync.h>
 
 namespace platform::x11 {
 namespace {
@@ -67,6 +70,13 @@ struct FrameOutput::Connection {
     xcb_gcontext_t bitmapGc = 0;
     // The kept frame that is the window's background, or none.
     xcb_pixmap_t background = XCB_BACK_PIXMAP_NONE;
+    // The server's clock for held requests: its SERVERTIME counter, which counts milliseconds,
+    // and the counter's value at the steady clock's epoch; read at the first hold.
+    bool serverClockRead = false;
+    xcb_sync_counter_t serverTime = 0;
+    std::int64_t serverTimeAtEpochMs = 0;
+    // The time the last held request waits for.
+    std::chrono::steady_clock::time_point heldUntil;
     std::optional<std::string> fault;
     std::size_t strayEvents = 0;
 };
@@ -75,15 +85,24 @@ std::unique_ptr<FrameOutput> FrameOutput::open(QWindow *window)
 {
     if (window == nullptr || toolkitConnection() == nullptr)
         return nullptr;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    // The window was created on the toolkit's connection; it must exist on the server before a
+    // request here names it.
+    syncToolkit();
+    std::unique_ptr<Connection> connection = connect(id);
+    if (connection == nullptr)
+        return nullptr;
+    return std::unique_ptr<FrameOutput>(new FrameOutput(std::move(connection)));
+}
+
+std::unique_ptr<FrameOutput::Connection> FrameOutput::connect(std::uint32_t window)
+{
     // The toolkit connected to the display its environment names, and so does this.
     auto connection = std::make_unique<Connection>();
     connection->conn = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection->conn) != 0)
         return nullptr;
-    connection->window = static_cast<xcb_window_t>(window->winId());
-    // The window was created on the toolkit's connection; it must exist on the server before a
-    // request here names it.
-    syncToolkit();
+    connection->window = window;
     connection->depth = requests::frameDepth(connection->conn, connection->window);
     if (connection->depth == 0)
         return nullptr;
@@ -94,7 +113,7 @@ std::unique_ptr<FrameOutput> FrameOutput::open(QWindow *window)
     xcb_create_gc(connection->conn, connection->gc, connection->window, XCB_GC_GRAPHICS_EXPOSURES,
                   &noExposures);
     xcb_flush(connection->conn);
-    return std::unique_ptr<FrameOutput>(new FrameOutput(std::move(connection)));
+    return connection;
 }
 
 FrameOutput::FrameOutput(std::unique_ptr<Connection> connection)
@@ -298,6 +317,107 @@ void FrameOutput::forgetFrames()
     c.keptFrames.clear();
     c.keptShapes.clear();
     c.keptBytes = 0;
+}
+
+bool FrameOutput::keepsFrame(std::uint64_t key) const
+{
+    return key != 0 && m_connection->keptFrames.count(key) != 0;
+}
+
+bool FrameOutput::keepsShape(std::uint64_t key) const
+{
+    return key != 0 && m_connection->keptShapes.count(key) != 0;
+}
+
+bool FrameOutput::readServerClock()
+{
+    Connection &c = *m_connection;
+    if (std::exchange(c.serverClockRead, true))
+        return c.serverTime != 0;
+    const xcb_query_extension_reply_t *sync = xcb_get_extension_data(c.conn, &xcb_sync_id);
+    if (sync == nullptr || sync->present == 0)
+        return false;
+    std::free(xcb_sync_initialize_reply(
+        c.conn, xcb_sync_initialize(c.conn, XCB_SYNC_MAJOR_VERSION, XCB_SYNC_MINOR_VERSION),
+        nullptr));
+    xcb_sync_list_system_counters_reply_t *counters =
+        xcb_sync_list_system_counters_reply(c.conn, xcb_sync_list_system_counters(c.conn), nullptr);
+    if (counters == nullptr)
+        return false;
+    // Each counter is its id, its resolution, its name's length and its name, padded to four
+    // bytes; read here as laid out, as the library's iterator misses the padding.
+    const auto *entry = reinterpret_cast<const std::uint8_t *>(counters + 1);
+    const std::uint8_t *end = entry + std::size_t{counters->length} * 4u;
+    for (std::uint32_t i = 0; i < counters->counters_len && entry + 14 <= end; ++i) {
+        std::uint32_t id = 0;
+        std::uint16_t length = 0;
+        std::memcpy(&id, entry, sizeof id);
+        std::memcpy(&length, entry + 12, sizeof length);
+        if (entry + 14 + length > end)
+            break;
+        if (std::string_view(reinterpret_cast<const char *>(entry + 14), length) == "SERVERTIME")
+            c.serverTime = id;
+        entry += (14u + length + 3u) & ~3u;
+    }
+    std::free(counters);
+    if (c.serverTime == 0)
+        return false;
+    const auto asked = std::chrono::steady_clock::now();
+    xcb_sync_query_counter_reply_t *value =
+        xcb_sync_query_counter_reply(c.conn, xcb_sync_query_counter(c.conn, c.serverTime), nullptr);
+    if (value == nullptr) {
+        c.serverTime = 0;
+        return false;
+    }
+    const std::int64_t serverMs = static_cast<std::int64_t>(
+        static_cast<std::uint64_t>(value->counter_value.hi) << 32 | value->counter_value.lo);
+    std::free(value);
+    // The server read its clock after the question left, so a frame held by this shows up to a
+    // round trip late, never early; the margin covers both clocks' whole milliseconds.
+    constexpr std::int64_t kMarginMs = 2;
+    c.serverTimeAtEpochMs =
+        serverMs + kMarginMs -
+        std::chrono::duration_cast<std::chrono::milliseconds>(asked.time_since_epoch()).count();
+    return true;
+}
+
+bool FrameOutput::holdUntil(std::chrono::steady_clock::time_point due)
+{
+    Connection &c = *m_connection;
+    if (c.fault || !readServerClock())
+        return false;
+    const auto dueMs = std::chrono::ceil<std::chrono::milliseconds>(due.time_since_epoch()).count();
+    const std::int64_t at = c.serverTimeAtEpochMs + dueMs;
+    xcb_sync_waitcondition_t condition{};
+    condition.trigger.counter = c.serverTime;
+    condition.trigger.wait_type = XCB_SYNC_VALUETYPE_ABSOLUTE;
+    condition.trigger.wait_value = {static_cast<std::int32_t>(at >> 32),
+                                    static_cast<std::uint32_t>(at & 0xFFFFFFFF)};
+    condition.trigger.test_type = XCB_SYNC_TESTTYPE_POSITIVE_COMPARISON;
+    // The server tells of a wait that ended past this many milliseconds late: never.
+    condition.event_threshold = {0x7FFFFFFF, 0xFFFFFFFFu};
+    xcb_sync_await(c.conn, 1, &condition);
+    c.heldUntil = std::max(c.heldUntil, due);
+    return true;
+}
+
+bool FrameOutput::dropHeldRequests()
+{
+    Connection &c = *m_connection;
+    xcb_connection_t *toolkit = toolkitConnection();
+    if (c.fault || toolkit == nullptr || c.heldUntil <= std::chrono::steady_clock::now())
+        return false;
+    // Ended by the server on another connection, as a client's own requests wait behind its held
+    // ones; the round trip sees it done before the window is drawn again.
+    std::free(xcb_request_check(toolkit, xcb_kill_client_checked(toolkit, c.gc)));
+    std::unique_ptr<Connection> fresh = connect(c.window);
+    if (fresh == nullptr) {
+        c.fault = "it could not be opened again";
+        return true;
+    }
+    fresh->strayEvents = c.strayEvents;
+    m_connection = std::move(fresh);
+    return true;
 }
 
 bool FrameOutput::isBackground(std::uint64_t key) const
