@@ -83,6 +83,8 @@ void HeldFrame::holdFrame(const frame::Frame &next)
 void HeldFrame::releaseFrame()
 {
     const std::lock_guard guard(lock);
+    // The window keeps what the server last drew, and no frame handed ahead comes after it.
+    takeBackHeldFrames(false);
     this->frame.clear();
     shownKey = 0;
     forgetOutlines();
@@ -93,7 +95,8 @@ void HeldFrame::releaseFrame()
 }
 
 bool HeldFrame::presentFromWorkerThread(const frame::Frame &next, const Region *shape,
-                                        std::optional<std::size_t> maxRects)
+                                        std::optional<std::size_t> maxRects,
+                                        std::optional<std::chrono::steady_clock::time_point> due)
 {
     const std::lock_guard guard(lock);
     if (!outputWorks())
@@ -102,6 +105,8 @@ bool HeldFrame::presentFromWorkerThread(const frame::Frame &next, const Region *
         return true;
     const std::optional<Outline> given =
         shape != nullptr ? std::optional(outlineOf(next, *shape, maxRects)) : std::nullopt;
+    if (due && !(mayHoldBack(next, given) && output->holdUntil(*due)))
+        return false;
     if (given) {
         this->frame.setOutline(given->shape);
         lastShape = given->shape;
@@ -134,6 +139,25 @@ bool HeldFrame::presentFromWorkerThread(const frame::Frame &next, const Region *
         return false;
     QMetaObject::invokeMethod(&window, qOverload<>(&QWidget::update), Qt::QueuedConnection);
     return true;
+}
+
+bool HeldFrame::mayHoldBack(const frame::Frame &next, const std::optional<Outline> &outline)
+{
+    return shown && toolkitPainted && output->keepsFrame(next.cacheKey()) &&
+           (!outline || outline->key == 0 || output->keepsShape(outline->key));
+}
+
+void HeldFrame::takeBackHeldFrames(bool showHeld)
+{
+    if (!outputWorks() || !output->dropHeldRequests() || !showHeld || !outputWorks())
+        return;
+    if (lastShape && cutsOutline)
+        applyShape(*lastShape);
+    const bool drawn = drawOnOutput();
+    if (flushOutput() && drawn) {
+        shownKey = this->frame.key();
+        shownArea = onScreen;
+    }
 }
 
 void HeldFrame::setShape(const QRegion &shape)
