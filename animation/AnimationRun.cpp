@@ -119,6 +119,18 @@ void AnimationRun::runFrameLoop()
     std::uint32_t k = 0;
     StopRequest::Clock::time_point due = m_stop.now();
     bool shapeSet = false;
+    // Frames taken ahead leave together before the worker sleeps; under g_csState, so none is sent
+    // once a stop has lowered the flag.
+    bool unsent = false;
+    const auto sleepUntil = [this, &unsent](StopRequest::Clock::time_point wakeUp) {
+        if (std::exchange(unsent, false)) {
+            const std::lock_guard lock(g_csState);
+            if (g_bAnimReady == 0)
+                return false;
+            m_window.sendFramesAheadFromWorker();
+        }
+        return m_stop.sleepUntil(wakeUp);
+    };
     for (;;) {
         k = k + 1 == count ? 0 : k + 1;
         FrameHandOff frame;
@@ -137,9 +149,10 @@ void AnimationRun::runFrameLoop()
             if (g_bAnimReady == 0)
                 return;
             handedAhead = m_window.presentFrameAheadFromWorker(frame, due);
+            unsent |= handedAhead;
         }
         if (!handedAhead) {
-            if (shapeSet && !m_stop.sleepUntil(due))
+            if (shapeSet && !sleepUntil(due))
                 return;
             // The first frame goes through the UI thread, which shows the window with it; the
             // rest go straight to the window where it can take them, which spares the UI thread
@@ -171,7 +184,7 @@ void AnimationRun::runFrameLoop()
             due = now;
         // Frames handed ahead reach kHandAhead past now; the next ones go when half of that is
         // left.
-        if (handedAhead && due - now >= kHandAhead && !m_stop.sleepUntil(due - kHandAhead / 2))
+        if (handedAhead && due - now >= kHandAhead && !sleepUntil(due - kHandAhead / 2))
             return;
     }
 }

@@ -58,6 +58,9 @@ public:
         (void)due;
         return false;
     }
+    // On the worker thread, with g_csState held and the ready flag up, before it sleeps after
+    // frames taken ahead: the window sends them, together.
+    virtual void sendFramesAheadFromWorker() {}
     // Once a worker has ended after a stop, on the UI thread: the frames it handed over will not
     // be shown again, and the window lets go of them, so that no paint shows one in the next
     // picture's window.

@@ -81,6 +81,9 @@ public:
     // time. What is held back is taken back when the window hides or lets go of its frame.
     bool presentAheadFromWorkerThread(const frame::Frame &frame, const Region *shape,
                                       std::chrono::steady_clock::time_point due);
+    // Any thread: sends the frames presentAheadFromWorkerThread() took, which wait to leave
+    // together; their caller calls it before it sleeps.
+    void sendAheadFromWorkerThread();
     // Lets go of the frame last held, which will not be shown again: until the next one, paints
     // erase to the background.
     void releaseFrame();

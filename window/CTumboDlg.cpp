@@ -425,6 +425,11 @@ bool CTumboDlg::presentFrameAheadFromWorker(const animation::FrameHandOff &frame
     return m_window->presentAheadFromWorkerThread(frame.image, frame.shape, due);
 }
 
+void CTumboDlg::sendFramesAheadFromWorker()
+{
+    m_window->sendAheadFromWorkerThread();
+}
+
 void CTumboDlg::releaseFrames()
 {
     if (m_window)

@@ -118,6 +118,7 @@ public:
     bool presentFrameFromWorker(const animation::FrameHandOff &frame) override;
     bool presentFrameAheadFromWorker(const animation::FrameHandOff &frame,
                                      std::chrono::steady_clock::time_point due) override;
+    void sendFramesAheadFromWorker() override;
     bool setWindowRgn(const platform::Region &shape);
     void releaseFrames() override;
     void animationFailed(const std::u16string &name, image::ImageStatus status) override;

@@ -456,6 +456,9 @@ bool PetWindow::presentAheadFromWorkerThread(const frame::Frame &, const Region 
     return false;
 }
 
+void PetWindow::sendAheadFromWorkerThread()
+{}
+
 void PetWindow::releaseFrame()
 {
     m_widget->releaseFrame();

@@ -129,7 +129,9 @@ bool HeldFrame::presentFromWorkerThread(const frame::Frame &next, const Region *
         widenOutline(*outline, given ? given->key : 0);
     const bool drawn = drawOnOutput();
     narrowOutline();
-    if (flushOutput() && drawn) {
+    // A frame held back leaves with the others of its handful, when the caller sends them.
+    const bool sent = due ? outputWorks() : flushOutput();
+    if (sent && drawn) {
         shownKey = next.cacheKey();
         shownArea = onScreen;
         return true;
@@ -143,8 +145,14 @@ bool HeldFrame::presentFromWorkerThread(const frame::Frame &next, const Region *
 
 bool HeldFrame::mayHoldBack(const frame::Frame &next, const std::optional<Outline> &outline)
 {
-    return shown && toolkitPainted && output->keepsFrame(next.cacheKey()) &&
-           (!outline || outline->key == 0 || output->keepsShape(outline->key));
+    return shown && toolkitPainted && !queuedShape && output->keepsFrame(next.cacheKey()) &&
+           (!outline || !cutsOutline || (outline->key != 0 && output->keepsShape(outline->key)));
+}
+
+void HeldFrame::sendHeldBack()
+{
+    const std::lock_guard guard(lock);
+    flushOutput();
 }
 
 void HeldFrame::takeBackHeldFrames(bool showHeld)
@@ -249,9 +257,17 @@ void HeldFrame::applyShape(const QRegion &shape)
 void HeldFrame::widenOutline(const QRegion &shape, std::uint64_t key)
 {
     const QRegion device = toDevicePixels(shape, this->frame.ratio());
-    const bool widen = this->frame.cutout() == Cutout::Transparent && sentShape &&
-                       !sentShape->subtracted(device).isEmpty();
+    const bool transparent = this->frame.cutout() == Cutout::Transparent && sentShape.has_value();
     narrowTo.reset();
+    if (transparent && outputWorks()) {
+        // The server unites the new outline with the one it has, which costs the frame a request
+        // of a few bytes where the outline is kept.
+        narrowTo = device;
+        narrowKey = key;
+        output->setShape(device, key, true);
+        return;
+    }
+    const bool widen = transparent && !sentShape->subtracted(device).isEmpty();
     if (widen) {
         narrowTo = device;
         narrowKey = key;

@@ -137,8 +137,12 @@ struct HeldFrame {
         const frame::Frame &next, const Region *shape, std::optional<std::size_t> maxRects,
         std::optional<std::chrono::steady_clock::time_point> due = std::nullopt);
 
+    // Any thread: sends the frames held back, which wait to leave together.
+    void sendHeldBack();
+
     // Whether a frame and its outline may wait on the server: only what needs no answer from it,
-    // which would wait too, and only while no paint of the toolkit's may come; under the lock.
+    // which would wait too, in a few small requests, and only while no paint of the toolkit's
+    // may come; under the lock.
     bool mayHoldBack(const frame::Frame &next, const std::optional<Outline> &outline);
 
     // Takes back the frames held on the server for later; with `showHeld`, the window then shows

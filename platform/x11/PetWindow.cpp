@@ -474,6 +474,11 @@ bool PetWindow::presentAheadFromWorkerThread(const frame::Frame &frame, const Re
     return m_widget->held().presentFromWorkerThread(frame, shape, m_maxShapeRects, due);
 }
 
+void PetWindow::sendAheadFromWorkerThread()
+{
+    m_widget->held().sendHeldBack();
+}
+
 void PetWindow::releaseFrame()
 {
     m_widget->held().releaseFrame();

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -45,6 +46,10 @@ constexpr std::size_t kKeptFrameBytes = 32u << 20;
 // The largest frame that is kept: a kept frame goes to the server whole, also where it lies off
 // the screen, and a larger one would hold up whoever sends it, the exit among them.
 constexpr std::size_t kLargestKeptFrameBytes = kKeptFrameBytes / 8;
+// The batches held on the server at once. The server reads nothing more of a client that waits,
+// and a write that finds the socket full would hold up its thread until the server reads again; a
+// held batch of kept pixels and outline is some 150 bytes, so this many stay far below that.
+constexpr std::size_t kMostHeldBatches = 128;
 
 struct FrameOutput::Connection {
     ~Connection()
@@ -75,8 +80,10 @@ struct FrameOutput::Connection {
     bool serverClockRead = false;
     xcb_sync_counter_t serverTime = 0;
     std::int64_t serverTimeAtEpochMs = 0;
-    // The time the last held request waits for.
-    std::chrono::steady_clock::time_point heldUntil;
+    // The times the held batches wait for, earliest first, while the server may not have reached
+    // them, and whether any was queued since the last flush.
+    std::deque<std::chrono::steady_clock::time_point> heldDues;
+    bool heldUnsent = false;
     std::optional<std::string> fault;
     std::size_t strayEvents = 0;
 };
@@ -158,7 +165,7 @@ void FrameOutput::watch()
         c.fault = "the X server closed it";
 }
 
-void FrameOutput::setShape(const QRegion &shape, std::uint64_t key)
+void FrameOutput::setShape(const QRegion &shape, std::uint64_t key, bool unite)
 {
     Connection &c = *m_connection;
     if (c.fault)
@@ -167,11 +174,11 @@ void FrameOutput::setShape(const QRegion &shape, std::uint64_t key)
     if (key != 0 && kept == c.keptShapes.end() && keepShape(key, shape))
         kept = c.keptShapes.find(key);
     if (kept == c.keptShapes.end()) {
-        requests::setShape(c.conn, c.window, shape);
+        requests::setShape(c.conn, c.window, shape, unite);
         return;
     }
-    xcb_shape_mask(c.conn, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, c.window, kept->second.x,
-                   kept->second.y, kept->second.bitmap);
+    xcb_shape_mask(c.conn, unite ? XCB_SHAPE_SO_UNION : XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
+                   c.window, kept->second.x, kept->second.y, kept->second.bitmap);
 }
 
 bool FrameOutput::keepShape(std::uint64_t key, const QRegion &shape)
@@ -212,6 +219,7 @@ bool FrameOutput::flush()
     if (m_connection->fault)
         return false;
     xcb_flush(m_connection->conn);
+    m_connection->heldUnsent = false;
     watch();
     return !m_connection->fault;
 }
@@ -384,7 +392,10 @@ bool FrameOutput::readServerClock()
 bool FrameOutput::holdUntil(std::chrono::steady_clock::time_point due)
 {
     Connection &c = *m_connection;
-    if (c.fault || !readServerClock())
+    const auto now = std::chrono::steady_clock::now();
+    while (!c.heldDues.empty() && c.heldDues.front() <= now)
+        c.heldDues.pop_front();
+    if (c.fault || c.heldDues.size() >= kMostHeldBatches || !readServerClock())
         return false;
     const auto dueMs = std::chrono::ceil<std::chrono::milliseconds>(due.time_since_epoch()).count();
     const std::int64_t at = c.serverTimeAtEpochMs + dueMs;
@@ -397,7 +408,8 @@ bool FrameOutput::holdUntil(std::chrono::steady_clock::time_point due)
     // The server tells of a wait that ended past this many milliseconds late: never.
     condition.event_threshold = {0x7FFFFFFF, 0xFFFFFFFFu};
     xcb_sync_await(c.conn, 1, &condition);
-    c.heldUntil = std::max(c.heldUntil, due);
+    c.heldDues.push_back(std::max(due, c.heldDues.empty() ? due : c.heldDues.back()));
+    c.heldUnsent = true;
     return true;
 }
 
@@ -405,7 +417,10 @@ bool FrameOutput::dropHeldRequests()
 {
     Connection &c = *m_connection;
     xcb_connection_t *toolkit = toolkitConnection();
-    if (c.fault || toolkit == nullptr || c.heldUntil <= std::chrono::steady_clock::now())
+    // Batches not yet sent would go with the next flush, late.
+    const bool held = c.heldUnsent ||
+                      (!c.heldDues.empty() && c.heldDues.back() > std::chrono::steady_clock::now());
+    if (c.fault || toolkit == nullptr || !held)
         return false;
     // Ended by the server on another connection, as a client's own requests wait behind its held
     // ones; the round trip sees it done before the window is drawn again.
@@ -478,11 +493,12 @@ std::vector<xcb_rectangle_t> rectangles(const QRegion &region)
     return rects;
 }
 
-void setShape(xcb_connection_t *conn, xcb_window_t window, const QRegion &shape)
+void setShape(xcb_connection_t *conn, xcb_window_t window, const QRegion &shape, bool unite)
 {
     const std::vector<xcb_rectangle_t> rects = rectangles(shape);
-    xcb_shape_rectangles(conn, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED,
-                         window, 0, 0, static_cast<std::uint32_t>(rects.size()), rects.data());
+    xcb_shape_rectangles(conn, unite ? XCB_SHAPE_SO_UNION : XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
+                         XCB_CLIP_ORDERING_YX_BANDED, window, 0, 0,
+                         static_cast<std::uint32_t>(rects.size()), rects.data());
 }
 
 std::uint8_t frameDepth(xcb_connection_t *conn, xcb_window_t window)

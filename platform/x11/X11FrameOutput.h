@@ -50,8 +50,8 @@ public:
     // names its pixels: a named outline is kept on the server as a bitmap within the same
     // budget, so a picture that loops sends each outline once and then a request of a few
     // bytes a frame, as oneko's mask does. An outline the server keeps is used without reading
-    // `shape`.
-    void setShape(const QRegion &shape, std::uint64_t key = 0);
+    // `shape`. With `unite`, the window's outline becomes the one it had and `shape` together.
+    void setShape(const QRegion &shape, std::uint64_t key = 0, bool unite = false);
     // Draws the part `area` of a frame of `size` placed at the window's top-left corner. `key`
     // names the frame's pixels (0: pixels of their own), and `composed` gives them, in the form
     // the window's depth takes, when the server does not keep them yet, composed at least for
@@ -75,8 +75,9 @@ public:
     // leave with the rest of their batch, as they would from a flush at that time: a looping
     // picture's frames are sent a second or two ahead, and nobody wakes for each of them. Nothing
     // that needs an answer from the server may follow until that time, as the answer would wait
-    // for it too. False, queuing nothing, where the server has no SYNC extension or its clock
-    // cannot be read.
+    // for it too, and a held batch should be a few small requests. False, queuing nothing, where
+    // the server has no SYNC extension or its clock cannot be read, or while it holds as many
+    // batches as it may.
     bool holdUntil(std::chrono::steady_clock::time_point due);
     // Takes back the requests still held on the server, which it then never handles, and goes on
     // on a connection of its own anew, which keeps no frame and no outline yet: the server drops

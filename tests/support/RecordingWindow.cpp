@@ -68,6 +68,14 @@ bool RecordingWindow::presentFrameAheadFromWorker(const animation::FrameHandOff 
     return true;
 }
 
+void RecordingWindow::sendFramesAheadFromWorker()
+{
+    // The worker holds g_csState here.
+    recordWithFlag(Kind::Send, animation::g_bAnimReady);
+    if (m_sendHook)
+        m_sendHook();
+}
+
 void RecordingWindow::recordFrame(const animation::FrameHandOff &frame, int readyFlag,
                                   std::optional<std::chrono::steady_clock::time_point> due)
 {

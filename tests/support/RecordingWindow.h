@@ -18,8 +18,9 @@
 // there; read the recording after stop() then.
 class RecordingWindow : public animation::AnimationWindow {
 public:
-    // A presented frame is recorded as Shape (only when it carries a new shape), then Draw.
-    enum class Kind { Placement, Move, Foreground, Shape, Draw, Failed, Mark };
+    // A presented frame is recorded as Shape (only when it carries a new shape), then Draw; Send
+    // is the worker's sending of the frames taken ahead.
+    enum class Kind { Placement, Move, Foreground, Shape, Draw, Send, Failed, Mark };
 
     struct Call {
         Kind kind = Kind::Mark;
@@ -62,6 +63,7 @@ public:
     {
         m_takesFramesAhead = std::move(takes);
     }
+    void sendFramesAheadFromWorker() override;
     void releaseFrames() override;
     void animationFailed(const std::u16string &name, image::ImageStatus status) override;
 
@@ -75,6 +77,7 @@ public:
     // Run inside the matching call, after it has been recorded.
     void setDrawHook(std::function<void()> hook) { m_drawHook = std::move(hook); }
     void setShapeHook(std::function<void()> hook) { m_shapeHook = std::move(hook); }
+    void setSendHook(std::function<void()> hook) { m_sendHook = std::move(hook); }
     void setFailureHook(std::function<void()> hook) { m_failureHook = std::move(hook); }
 
     // Only while no worker runs, or when all calls come on the UI thread.
@@ -97,6 +100,7 @@ private:
     std::vector<Call> m_calls;
     std::function<void()> m_drawHook;
     std::function<void()> m_shapeHook;
+    std::function<void()> m_sendHook;
     std::function<void()> m_failureHook;
     bool m_takesFramesFromWorker = false;
     std::function<bool(int offered)> m_takesFramesAhead;

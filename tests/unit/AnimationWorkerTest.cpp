@@ -116,8 +116,13 @@ public:
             m_waits.push_back(deadline);
             m_now = std::max(m_now, deadline);
         }
+        if (m_waitHook)
+            m_waitHook();
         return stopped.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     }
+
+    // Run at each wait, on the waiting thread; set before the worker starts.
+    void setWaitHook(std::function<void()> hook) { m_waitHook = std::move(hook); }
 
     // Work that takes `duration` on this clock.
     void advance(std::chrono::milliseconds duration)
@@ -134,6 +139,7 @@ public:
 
 private:
     std::mutex m_mutex;
+    std::function<void()> m_waitHook;
     TimePoint m_now;
     std::vector<TimePoint> m_waits;
 };
@@ -334,9 +340,20 @@ TEST_F(AnimationWorkerTest, AWindowThatTakesFramesAheadGetsThemOnScheduleAndTheW
         ScriptedClock clock;
         std::mutex drawLock;
         std::vector<FrameClock::TimePoint> drawnAt;
+        // Draws, sends and waits in their order: 'd', 's' and 'w'.
+        std::string events;
         m_window.setDrawHook([&] {
             const std::lock_guard lock(drawLock);
             drawnAt.push_back(clock.now());
+            events += 'd';
+        });
+        m_window.setSendHook([&] {
+            const std::lock_guard lock(drawLock);
+            events += 's';
+        });
+        clock.setWaitHook([&] {
+            const std::lock_guard lock(drawLock);
+            events += 'w';
         });
         StopRequest stop(clock);
         std::atomic<bool> ended = false;
@@ -373,6 +390,18 @@ TEST_F(AnimationWorkerTest, AWindowThatTakesFramesAheadGetsThemOnScheduleAndTheW
             }
         }
         EXPECT_GE(ahead, kDraws / 2);
+        // Frames taken ahead are sent before the worker sleeps, so none waits unsent.
+        std::size_t draw = 0;
+        bool unsent = false;
+        for (const char event : events) {
+            if (event == 'd')
+                unsent = draws[draw++].due.has_value();
+            else if (event == 's')
+                unsent = false;
+            else
+                EXPECT_FALSE(unsent) << "a wait after draw " << draw - 1 << " before a send";
+        }
+        EXPECT_EQ(m_window.count(Kind::Send) > 0, ahead > 0);
         // A wait for each declined frame, and one a second of frames taken ahead.
         const auto declined = static_cast<std::size_t>(static_cast<int>(draws.size()) - 1 - ahead);
         EXPECT_LE(clock.waits().size(),
@@ -383,6 +412,7 @@ TEST_F(AnimationWorkerTest, AWindowThatTakesFramesAheadGetsThemOnScheduleAndTheW
                       1);
     }
     m_window.setDrawHook({});
+    m_window.setSendHook({});
     m_window.setTakesFramesAhead({});
 }
 
