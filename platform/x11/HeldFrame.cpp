@@ -83,6 +83,8 @@ void HeldFrame::holdFrame(const frame::Frame &next)
 void HeldFrame::releaseFrame()
 {
     const std::lock_guard guard(lock);
+    // The window keeps what the server last drew, and no frame handed ahead comes after it.
+    takeBackHeldFrames(false);
     this->frame.clear();
     shownKey = 0;
     forgetOutlines();
@@ -93,7 +95,8 @@ void HeldFrame::releaseFrame()
 }
 
 bool HeldFrame::presentFromWorkerThread(const frame::Frame &next, const Region *shape,
-                                        std::optional<std::size_t> maxRects)
+                                        std::optional<std::size_t> maxRects,
+                                        std::optional<std::chrono::steady_clock::time_point> due)
 {
     const std::lock_guard guard(lock);
     if (!outputWorks())
@@ -102,6 +105,8 @@ bool HeldFrame::presentFromWorkerThread(const frame::Frame &next, const Region *
         return true;
     const std::optional<Outline> given =
         shape != nullptr ? std::optional(outlineOf(next, *shape, maxRects)) : std::nullopt;
+    if (due && !(mayHoldBack(next, given) && output->holdUntil(*due)))
+        return false;
     if (given) {
         this->frame.setOutline(given->shape);
         lastShape = given->shape;
@@ -124,7 +129,9 @@ bool HeldFrame::presentFromWorkerThread(const frame::Frame &next, const Region *
         widenOutline(*outline, given ? given->key : 0);
     const bool drawn = drawOnOutput();
     narrowOutline();
-    if (flushOutput() && drawn) {
+    // A frame held back leaves with the others of its handful, when the caller sends them.
+    const bool sent = due ? outputWorks() : flushOutput();
+    if (sent && drawn) {
         shownKey = next.cacheKey();
         shownArea = onScreen;
         return true;
@@ -134,6 +141,31 @@ bool HeldFrame::presentFromWorkerThread(const frame::Frame &next, const Region *
         return false;
     QMetaObject::invokeMethod(&window, qOverload<>(&QWidget::update), Qt::QueuedConnection);
     return true;
+}
+
+bool HeldFrame::mayHoldBack(const frame::Frame &next, const std::optional<Outline> &outline)
+{
+    return shown && toolkitPainted && !queuedShape && output->keepsFrame(next.cacheKey()) &&
+           (!outline || !cutsOutline || (outline->key != 0 && output->keepsShape(outline->key)));
+}
+
+void HeldFrame::sendHeldBack()
+{
+    const std::lock_guard guard(lock);
+    flushOutput();
+}
+
+void HeldFrame::takeBackHeldFrames(bool showHeld)
+{
+    if (!outputWorks() || !output->dropHeldRequests() || !showHeld || !outputWorks())
+        return;
+    if (lastShape && cutsOutline)
+        applyShape(*lastShape);
+    const bool drawn = drawOnOutput();
+    if (flushOutput() && drawn) {
+        shownKey = this->frame.key();
+        shownArea = onScreen;
+    }
 }
 
 void HeldFrame::setShape(const QRegion &shape)
@@ -225,9 +257,17 @@ void HeldFrame::applyShape(const QRegion &shape)
 void HeldFrame::widenOutline(const QRegion &shape, std::uint64_t key)
 {
     const QRegion device = toDevicePixels(shape, this->frame.ratio());
-    const bool widen = this->frame.cutout() == Cutout::Transparent && sentShape &&
-                       !sentShape->subtracted(device).isEmpty();
+    const bool transparent = this->frame.cutout() == Cutout::Transparent && sentShape.has_value();
     narrowTo.reset();
+    if (transparent && outputWorks()) {
+        // The server unites the new outline with the one it has, which costs the frame a request
+        // of a few bytes where the outline is kept.
+        narrowTo = device;
+        narrowKey = key;
+        output->setShape(device, key, true);
+        return;
+    }
+    const bool widen = transparent && !sentShape->subtracted(device).isEmpty();
     if (widen) {
         narrowTo = device;
         narrowKey = key;

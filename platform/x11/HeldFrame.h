@@ -9,6 +9,7 @@
 #include <QRect>
 #include <QRegion>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -55,6 +56,10 @@ struct HeldFrame {
     std::optional<QRegion> narrowTo;
     // Whether the window shows, for threads other than the UI thread.
     bool shown = false;
+    // Whether the toolkit has painted the window since it last showed and is not painting it:
+    // its paint draws the held frame, which must then be the one on the screen, not one held back
+    // for later.
+    bool toolkitPainted = false;
     // The part of the window on the screen, in the window's device pixels: nothing else is drawn,
     // as the server would throw it away, and a large picture would hold up the exit meanwhile.
     QRect onScreen;
@@ -126,9 +131,24 @@ struct HeldFrame {
     void releaseFrame();
 
     // Any thread: holds `next` and draws it with its outline on the window's own connection;
-    // false when there is none, and the UI thread's calls must do it.
-    bool presentFromWorkerThread(const frame::Frame &next, const Region *shape,
-                                 std::optional<std::size_t> maxRects);
+    // false when there is none, and the UI thread's calls must do it. With `due`, the server
+    // holds the frame back until then, where it may; false, doing nothing, where it may not.
+    bool presentFromWorkerThread(
+        const frame::Frame &next, const Region *shape, std::optional<std::size_t> maxRects,
+        std::optional<std::chrono::steady_clock::time_point> due = std::nullopt);
+
+    // Any thread: sends the frames held back, which wait to leave together.
+    void sendHeldBack();
+
+    // Whether a frame and its outline may wait on the server: only what needs no answer from it,
+    // which would wait too, in a few small requests, and only while no paint of the toolkit's
+    // may come; under the lock.
+    bool mayHoldBack(const frame::Frame &next, const std::optional<Outline> &outline);
+
+    // Takes back the frames held on the server for later; with `showHeld`, the window then shows
+    // the held frame, the last handed in, at once, outline and all, so a paint of it matches what
+    // the server shows. Under the lock.
+    void takeBackHeldFrames(bool showHeld);
 
     // UI thread: makes `shape` the window's outline, with the next frame where one follows.
     void setShape(const QRegion &shape);

@@ -152,6 +152,7 @@ public:
                 }
             }
             m_held.shown = true;
+            m_held.toolkitPainted = false;
         }
         if (m_managerWatch == nullptr && x11::isX11())
             m_managerWatch = std::make_unique<NativeEventFilter>(
@@ -171,6 +172,9 @@ public:
             const std::lock_guard lock(m_held.lock);
             m_held.shown = false;
             m_held.shownKey = 0;
+            m_held.toolkitPainted = false;
+            // The toolkit paints the held frame when the window shows again.
+            m_held.takeBackHeldFrames(true);
             if (m_held.queuedShape)
                 m_held.pendingShape = m_held.takeQueuedShape();
         }
@@ -234,11 +238,18 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override
     {
+        {
+            const std::lock_guard lock(m_held.lock);
+            m_held.toolkitPainted = false;
+            m_held.takeBackHeldFrames(true);
+        }
         // What lies off the screens is never seen: a picture larger than the screen is composed
         // and copied for its visible part only.
         x11::WidgetPainter painter(*this, m_held, event->rect() & logicalOnScreen(), m_background);
         m_events.OnPaint(painter);
         painter.fillRest();
+        const std::lock_guard lock(m_held.lock);
+        m_held.toolkitPainted = m_held.shown;
     }
 
     void moveEvent(QMoveEvent *) override { noteOnScreen(); }
@@ -455,6 +466,17 @@ void PetWindow::holdFrame(const frame::Frame &frame)
 bool PetWindow::presentFromWorkerThread(const frame::Frame &frame, const Region *shape)
 {
     return m_widget->held().presentFromWorkerThread(frame, shape, m_maxShapeRects);
+}
+
+bool PetWindow::presentAheadFromWorkerThread(const frame::Frame &frame, const Region *shape,
+                                             std::chrono::steady_clock::time_point due)
+{
+    return m_widget->held().presentFromWorkerThread(frame, shape, m_maxShapeRects, due);
+}
+
+void PetWindow::sendAheadFromWorkerThread()
+{
+    m_widget->held().sendHeldBack();
 }
 
 void PetWindow::releaseFrame()

@@ -22,8 +22,10 @@ namespace platform::x11::requests {
 // The region's rectangles as the server takes them, in the region's own banded order.
 std::vector<xcb_rectangle_t> rectangles(const QRegion &region);
 
-// The window's bounding outline, in one ShapeRectangles request.
-void setShape(xcb_connection_t *conn, xcb_window_t window, const QRegion &shape);
+// The window's bounding outline, in one ShapeRectangles request; with `unite`, the outline it
+// had and `shape` together.
+void setShape(xcb_connection_t *conn, xcb_window_t window, const QRegion &shape,
+              bool unite = false);
 
 // The depth of `window`'s pixels when the server takes a frame for it as it is: 24 for 32-bit
 // pixels of 8-bit red, green and blue (Format_RGB32), 32 for the same with alpha

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,21 +18,24 @@
 // there; read the recording after stop() then.
 class RecordingWindow : public animation::AnimationWindow {
 public:
-    // A presented frame is recorded as Shape (only when it carries a new shape), then Draw.
-    enum class Kind { Placement, Move, Foreground, Shape, Draw, Failed, Mark };
+    // A presented frame is recorded as Shape (only when it carries a new shape), then Draw; Send
+    // is the worker's sending of the frames taken ahead.
+    enum class Kind { Placement, Move, Foreground, Shape, Draw, Send, Failed, Mark };
 
     struct Call {
         Kind kind = Kind::Mark;
         std::chrono::steady_clock::time_point time;
         std::thread::id thread;
-        int readyFlag = 0;           // g_bAnimReady while the call ran
+        int readyFlag = 0;       // g_bAnimReady while the call ran
         animation::Placement moveTo; // Move
-        int width = 0;               // Move, Draw
-        int height = 0;              // Move, Draw
-        std::uint32_t index = 0;     // Shape, Draw: the frame's index
-        platform::Region shape;      // Shape
-        std::uint32_t probe = 0;     // Draw: the frame's pixel at the probe point
-        std::u16string name;         // Failed
+        int width = 0;           // Move, Draw
+        int height = 0;          // Move, Draw
+        std::uint32_t index = 0; // Shape, Draw: the frame's index
+        platform::Region shape;  // Shape
+        std::uint32_t probe = 0; // Draw: the frame's pixel at the probe point
+        // Draw: the time the frame is due, for one taken ahead of it
+        std::optional<std::chrono::steady_clock::time_point> due;
+        std::u16string name;                                // Failed
         image::ImageStatus status = image::ImageStatus::Ok; // Failed
     };
 
@@ -51,6 +55,15 @@ public:
     bool presentFrameFromWorker(const animation::FrameHandOff &frame) override;
     // Whether presentFrameFromWorker() takes frames; it declines them by default.
     void setTakesFramesFromWorker(bool takes) { m_takesFramesFromWorker = takes; }
+    bool presentFrameAheadFromWorker(const animation::FrameHandOff &frame,
+                                     std::chrono::steady_clock::time_point due) override;
+    // Which frames presentFrameAheadFromWorker() takes, asked with the count of those offered
+    // before; it declines them all by default.
+    void setTakesFramesAhead(std::function<bool(int offered)> takes)
+    {
+        m_takesFramesAhead = std::move(takes);
+    }
+    void sendFramesAheadFromWorker() override;
     void releaseFrames() override;
     void animationFailed(const std::u16string &name, image::ImageStatus status) override;
 
@@ -64,6 +77,7 @@ public:
     // Run inside the matching call, after it has been recorded.
     void setDrawHook(std::function<void()> hook) { m_drawHook = std::move(hook); }
     void setShapeHook(std::function<void()> hook) { m_shapeHook = std::move(hook); }
+    void setSendHook(std::function<void()> hook) { m_sendHook = std::move(hook); }
     void setFailureHook(std::function<void()> hook) { m_failureHook = std::move(hook); }
 
     // Only while no worker runs, or when all calls come on the UI thread.
@@ -75,7 +89,8 @@ public:
 private:
     Call &record(Kind kind);
     Call &recordWithFlag(Kind kind, int readyFlag);
-    void recordFrame(const animation::FrameHandOff &frame, int readyFlag);
+    void recordFrame(const animation::FrameHandOff &frame, int readyFlag,
+                     std::optional<std::chrono::steady_clock::time_point> due = std::nullopt);
 
     platform::Rect m_screen;
     int m_probeX;
@@ -85,8 +100,11 @@ private:
     std::vector<Call> m_calls;
     std::function<void()> m_drawHook;
     std::function<void()> m_shapeHook;
+    std::function<void()> m_sendHook;
     std::function<void()> m_failureHook;
     bool m_takesFramesFromWorker = false;
+    std::function<bool(int offered)> m_takesFramesAhead;
+    int m_offeredAhead = 0;
     int m_releases = 0;
     // Frames taken from the worker are recorded while the UI thread may count them.
     mutable std::mutex m_recordLock;
