@@ -487,7 +487,7 @@ bool PetWindow::presentFromWorkerThread(const frame::Frame &, const Region *)
 }
 
 bool PetWindow::presentAheadFromWorkerThread(const frame::Frame &, const Region *,
-                                          std::chrono::steady_clock::time_point)
+                                             std::chrono::steady_clock::time_point)
 {
     // Windows has no way to have a frame shown later without the program: it waits for its time.
     return false;

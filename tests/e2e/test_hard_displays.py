@@ -75,7 +75,9 @@ class LostFrameConnection(TwoFrames):
                 if pid != self.tumbo.pid and windows == 0 and gcs >= 1 and pixmaps >= 2]
         self.assertEqual(len(ours), 1, x_clients(self.desktop))
         self.desktop.x("xkill", "-id", hex(ours[0] + 1), check=True)
-        time.sleep(0.5)
+        # The frames handed to the server ahead of their time went with the connection: the
+        # pet goes on once the worker finds it gone, within the two seconds they covered.
+        time.sleep(3)
 
         self.assertEqual(self.colours_at(400, 400), {RED, BLUE}, self.stderr_lines()
                          if self.tumbo.poll() is not None else "still running")

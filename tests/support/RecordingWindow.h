@@ -26,13 +26,13 @@ public:
         Kind kind = Kind::Mark;
         std::chrono::steady_clock::time_point time;
         std::thread::id thread;
-        int readyFlag = 0;       // g_bAnimReady while the call ran
+        int readyFlag = 0;           // g_bAnimReady while the call ran
         animation::Placement moveTo; // Move
-        int width = 0;           // Move, Draw
-        int height = 0;          // Move, Draw
-        std::uint32_t index = 0; // Shape, Draw: the frame's index
-        platform::Region shape;  // Shape
-        std::uint32_t probe = 0; // Draw: the frame's pixel at the probe point
+        int width = 0;               // Move, Draw
+        int height = 0;              // Move, Draw
+        std::uint32_t index = 0;     // Shape, Draw: the frame's index
+        platform::Region shape;      // Shape
+        std::uint32_t probe = 0;     // Draw: the frame's pixel at the probe point
         // Draw: the time the frame is due, for one taken ahead of it
         std::optional<std::chrono::steady_clock::time_point> due;
         std::u16string name;                                // Failed
