@@ -92,6 +92,32 @@ protected:
         return serveUntil([this, draws] { return m_window.count(Kind::Draw) >= draws; });
     }
 
+    struct ScriptedPlay {
+        bool drew = false;  // the draws came
+        bool ended = false; // the worker then ended at the stop
+    };
+
+    // Plays `name` through an AnimationRun on its own thread, with `stop` on a scripted clock,
+    // serving its calls until it has drawn `draws` frames; then stops it as StopAnimation does.
+    ScriptedPlay playUntilDrawsThenStop(const std::u16string &name, StopRequest &stop, int draws)
+    {
+        std::atomic<bool> ended = false;
+        std::thread worker([&] {
+            AnimationRun(m_window, *m_channel, stop).play(name.c_str());
+            ended = true;
+        });
+        ScriptedPlay play;
+        play.drew = serveUntilDraws(draws);
+        {
+            const std::lock_guard lock(g_csState);
+            g_bAnimReady = 0;
+            stop.request();
+        }
+        play.ended = serveUntil([&ended] { return ended.load(); });
+        worker.join();
+        return play;
+    }
+
     TempDir m_dir;
     RecordingWindow m_window;
     std::unique_ptr<platform::UiCallChannel> m_channel;
@@ -284,22 +310,10 @@ TEST_F(AnimationWorkerTest, FramesKeepAFixedScheduleOfTheirOwnDelays)
             ++drawn;
         });
         StopRequest stop(clock);
-        std::atomic<bool> ended = false;
-        std::thread worker([&] {
-            AnimationRun(m_window, *m_channel, stop).play(name.c_str());
-            ended = true;
-        });
         // The sixth wait comes before the seventh draw.
-        const bool sixWaited = serveUntilDraws(7);
-        {
-            const std::lock_guard lock(g_csState);
-            g_bAnimReady = 0;
-            stop.request();
-        }
-        const bool workerEnded = serveUntil([&ended] { return ended.load(); });
-        worker.join();
-        ASSERT_TRUE(sixWaited);
-        ASSERT_TRUE(workerEnded);
+        const ScriptedPlay play = playUntilDrawsThenStop(name, stop, 7);
+        ASSERT_TRUE(play.drew);
+        ASSERT_TRUE(play.ended);
 
         const std::vector<FrameClock::TimePoint> waits = clock.waits();
         ASSERT_GE(waits.size(), c.expectedDeadlines.size());
@@ -356,21 +370,9 @@ TEST_F(AnimationWorkerTest, AWindowThatTakesFramesAheadGetsThemOnScheduleAndTheW
             events += 'w';
         });
         StopRequest stop(clock);
-        std::atomic<bool> ended = false;
-        std::thread worker([&] {
-            AnimationRun(m_window, *m_channel, stop).play(name.c_str());
-            ended = true;
-        });
-        const bool drew = serveUntilDraws(kDraws);
-        {
-            const std::lock_guard lock(g_csState);
-            g_bAnimReady = 0;
-            stop.request();
-        }
-        const bool workerEnded = serveUntil([&ended] { return ended.load(); });
-        worker.join();
-        ASSERT_TRUE(drew);
-        ASSERT_TRUE(workerEnded);
+        const ScriptedPlay play = playUntilDrawsThenStop(name, stop, kDraws);
+        ASSERT_TRUE(play.drew);
+        ASSERT_TRUE(play.ended);
 
         const auto draws = m_window.callsOf(Kind::Draw);
         ASSERT_GE(draws.size(), static_cast<std::size_t>(kDraws));
