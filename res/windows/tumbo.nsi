@@ -41,8 +41,8 @@ BrandingText "Tumbo ${VERSION}"
 !define MUI_UNICON "${ICON}"
 !define MUI_ABORTWARNING
 !define MUI_COMPONENTSPAGE_NODESC
-!define MUI_FINISHPAGE_RUN "$INSTDIR\tumbo.exe"
-!define MUI_FINISHPAGE_RUN_PARAMETERS "${START_ARGUMENTS}"
+!define MUI_FINISHPAGE_RUN
+!define MUI_FINISHPAGE_RUN_FUNCTION StartPet
 
 !insertmacro MUI_PAGE_DIRECTORY
 !insertmacro MUI_PAGE_COMPONENTS
@@ -76,9 +76,12 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "Copyright 2026 The Tumbo
 
 ; A running pet holds tumbo.exe open, so it is asked to quit first, as its own menu would: it
 ; saves its place and ends. The files are replaced or removed once its process has ended, or
-; after ten seconds.
+; after ten seconds. RestartPet is 1 when one of the pets closed ran from the installed program,
+; which the Start menu and the Run value start with the mascot folder: an upgrade starts it again.
+Var RestartPet
 !macro CLOSE_RUNNING_PET
     StrCpy $4 0
+    StrCpy $RestartPet 0
     ${Do}
         FindWindow $0 "${PET_WINDOW_CLASS}"
         ${If} $0 = 0
@@ -86,8 +89,15 @@ VIAddVersionKey /LANG=${LANG_ENGLISH} "LegalCopyright" "Copyright 2026 The Tumbo
             ${Break}
         ${EndIf}
         System::Call "user32::GetWindowThreadProcessId(p r0, *i .r1) i"
-        ; SYNCHRONIZE: the right to wait for the process.
-        System::Call "kernel32::OpenProcess(i 0x00100000, i 0, i r1) p .r2"
+        ; SYNCHRONIZE, to wait for the process, and the right to read its program's path.
+        System::Call "kernel32::OpenProcess(i 0x00101000, i 0, i r1) p .r2"
+        ${If} $2 P<> 0
+            StrCpy $7 ""
+            System::Call "kernel32::QueryFullProcessImageNameW(p r2, i 0, w .r7, *i ${NSIS_MAX_STRLEN}) i"
+            ${If} $7 == "$INSTDIR\tumbo.exe"
+                StrCpy $RestartPet 1
+            ${EndIf}
+        ${EndIf}
         System::Call "user32::PostMessageW(p r0, i ${WM_CLOSE}, p 0, p 0) i"
         ${If} $2 P<> 0
             System::Call "kernel32::WaitForSingleObject(p r2, i 10000) i"
@@ -127,6 +137,20 @@ SectionEnd
 Section /o "$(SectionAutostart)" SecAutostart
     WriteRegStr HKCU "${RUN_KEY}" "Tumbo" '"$INSTDIR\tumbo.exe" ${START_ARGUMENTS}'
 SectionEnd
+
+; The pet starts as the Start menu starts it. An install the user watches leaves that to the
+; finish page's box, ticked unless the user clears it; a silent one has no finish page, so the pet
+; an upgrade closed starts again when it ends.
+Function StartPet
+    Exec '"$INSTDIR\tumbo.exe" ${START_ARGUMENTS}'
+FunctionEnd
+
+Function .onInstSuccess
+    ${If} ${Silent}
+    ${AndIf} $RestartPet == 1
+        Call StartPet
+    ${EndIf}
+FunctionEnd
 
 ; Starting with Windows is chosen by /AUTOSTART, and kept when an install finds it on from an
 ; earlier one.
