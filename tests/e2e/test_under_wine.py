@@ -277,10 +277,9 @@ class FailureUnderWine(WineCase):
 class WindowsTestsOnADesktop(WineCase):
     """The Windows build's own tests whose windows need a desktop with a display, which these
     tests give: the tray icon's tries when the shell refuses it, as at a logon where the taskbar
-    is slow. desktop_thread_tests.exe is built but not run here: its stress case stalls for minutes
-    under Wine, whose own region code (seen in NtGdiExtCreateRegion under NtUserGetDCEx) works out
-    a menu's visible area against the pet's outline of thousands of rectangles changed each 10 ms;
-    the UI thread is busy there, not waiting on the worker."""
+    is slow, and the UI thread's rule on the program's own loops (calls from the worker served
+    inside a menu, the About box and a message box; the real pet window played through the UI
+    thread while it shows, hides, moves and switches)."""
 
     with_panel = False
 
@@ -303,6 +302,8 @@ class WindowsTestsOnADesktop(WineCase):
     def test_a_refused_icon_is_tried_again_and_added_once(self):
         self.run_tests("tray_retry_tests")
 
+    def test_the_ui_thread_serves_the_worker_in_every_loop_of_its_own(self):
+        self.run_tests("desktop_thread_tests")
 
 
 class DisplayChangeUnderWine(WineCase):

@@ -58,11 +58,12 @@ std::u16string nameOf(const std::filesystem::path &file)
     return file.u16string();
 }
 
-std::array<std::u16string, 6> writeStressCatalogue(const std::filesystem::path &folder)
+std::array<std::u16string, 6> writeStressCatalogue(const std::filesystem::path &folder,
+                                                   int scatteredSide)
 {
     writeColourFrames(folder / "a.gif", 24, 16, {1, 2, 1}, {{{3, 3}}, {{5, 5}, {6, 5}}, {}});
     writeColourFrames(folder / "b.gif", 8, 8, {2});
-    writeScatteredFrames(folder / "c.gif", 96, 96, 6, 1);
+    writeScatteredFrames(folder / "c.gif", scatteredSide, scatteredSide, 6, 1);
     std::ofstream(folder / "d.gif", std::ios::binary) << "GIF89a but nothing after it";
     writeColourFrames(folder / "e.gif", 8, 8, {6000, 6000});
     writeColourFrames(folder / "f.gif", 320, 240, {1, 1, 2, 1},

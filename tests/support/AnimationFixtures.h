@@ -33,8 +33,9 @@ void writeScatteredFrames(const std::filesystem::path &file, int width, int heig
 std::u16string nameOf(const std::filesystem::path &file);
 
 // The pet-window stress tests' catalogue, written into `folder`, and its names in order: fast
-// frames that change their outline, one frame, frames of many rectangles, a picture that cannot
-// be opened, long delays, large frames.
-std::array<std::u16string, 6> writeStressCatalogue(const std::filesystem::path &folder);
+// frames that change their outline, one frame, frames of many rectangles (scattered over a square
+// of `scatteredSide` pixels), a picture that cannot be opened, long delays, large frames.
+std::array<std::u16string, 6> writeStressCatalogue(const std::filesystem::path &folder,
+                                                   int scatteredSide = 96);
 
 } // namespace fixtures

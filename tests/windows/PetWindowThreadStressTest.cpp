@@ -27,6 +27,11 @@ namespace {
 // or more to show or close one, so the cycles are fewer than the Linux pet window's.
 constexpr int kCycles = 200;
 
+// The scattered picture's side. Wine works out the visible area of every device context against
+// the window's region, and with a 96-pixel square's thousands of rectangles, changed every 10 ms,
+// that alone kept the UI thread busy for minutes; a few hundred still make every outline change.
+constexpr int kScatteredSide = 24;
+
 // The colour of the frame the worker has selected, which it moves on from only once the UI
 // thread has shown the last one; none while no picture plays.
 std::optional<std::uint32_t> playingColour()
@@ -47,7 +52,7 @@ protected:
     void SetUp() override
     {
         m_random.seed(stressSeed());
-        m_names = fixtures::writeStressCatalogue(m_dir.path());
+        m_names = fixtures::writeStressCatalogue(m_dir.path(), kScatteredSide);
         m_previousDir = std::filesystem::current_path();
         std::filesystem::current_path(m_dir.path());
     }
