@@ -4,6 +4,7 @@
 #include <QSessionManager>
 #include <QSocketNotifier>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -58,12 +59,35 @@ void callDisplayLostHandler()
 
 void onSignal(int)
 {
+    // Another thread may take the signal in the middle of a call that reads errno.
+    const int savedErrno = errno;
     const char byte = 1;
     [[maybe_unused]] const auto ignored = ::write(g_signalPipe[1], &byte, 1);
+    errno = savedErrno;
 }
+
+// From here on SIGTERM, SIGINT and SIGHUP only leave a byte in the pipe, which the event loop
+// reads once it runs: a signal that lands while the toolkit starts, before any window, still ends
+// the program through its exit path.
+void catchTerminationSignals()
+{
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return;
+    struct sigaction action {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int sig : {SIGTERM, SIGINT, SIGHUP})
+        sigaction(sig, &action, nullptr);
+}
+
+// Set by a quit asked for while no event loop of the program runs, when the toolkit would drop it:
+// the next runEventLoop() then returns at once.
+bool g_quitAsked = false;
 
 int &prepareEnvironment(int &argc)
 {
+    catchTerminationSignals();
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
     if (qEnvironmentVariableIsSet("WAYLAND_DISPLAY") &&
         !qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
@@ -85,6 +109,7 @@ public:
         QApplication::setApplicationName(QStringLiteral("tumbo"));
         QApplication::setApplicationVersion(QStringLiteral("1.0.0.1"));
         QApplication::setDesktopFileName(QStringLiteral("org.example.tumbo"));
+        watchSignals();
     }
 
     ~Impl()
@@ -93,27 +118,36 @@ public:
             std::signal(sig, SIG_DFL);
     }
 
-    void watchSignals(const std::function<void()> &handler)
+    void watchSignals()
     {
-        if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        if (g_signalPipe[0] < 0)
             return;
         notifier = std::make_unique<QSocketNotifier>(g_signalPipe[0], QSocketNotifier::Read);
-        QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(), [handler] {
+        QObject::connect(notifier.get(), &QSocketNotifier::activated, notifier.get(), [this] {
             char buffer[16];
             while (::read(g_signalPipe[0], buffer, sizeof buffer) > 0) {
             }
-            handler();
+            if (termination)
+                termination();
+            else
+                terminationPending = true;
         });
-        struct sigaction action {};
-        action.sa_handler = onSignal;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        for (const int sig : {SIGTERM, SIGINT, SIGHUP})
-            sigaction(sig, &action, nullptr);
+    }
+
+    void setTermination(const std::function<void()> &handler)
+    {
+        termination = handler;
+        if (terminationPending) {
+            terminationPending = false;
+            termination();
+        }
     }
 
     QApplication app;
     std::unique_ptr<QSocketNotifier> notifier;
+    std::function<void()> termination;
+    // A signal read before the program said what a signal does.
+    bool terminationPending = false;
 };
 
 Application::Application(int &argc, char **argv)
@@ -124,7 +158,7 @@ Application::~Application() = default;
 
 void Application::onTermination(const std::function<void()> &handler)
 {
-    m_impl->watchSignals(handler);
+    m_impl->setTermination(handler);
 }
 
 void Application::onSessionCheckpoint(const std::function<void()> &handler)
@@ -165,12 +199,16 @@ std::optional<DisplayProblem> Application::displayProblem()
 void Application::runEventLoop()
 {
     g_inEventLoop = true;
-    QApplication::exec();
+    if (!g_quitAsked)
+        QApplication::exec();
+    g_quitAsked = false;
     g_inEventLoop = false;
 }
 
 void Application::quitEventLoop()
 {
+    // The toolkit ignores an exit() while none of its loops runs.
+    g_quitAsked = true;
     QApplication::exit(0);
 }
 

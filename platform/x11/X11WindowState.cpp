@@ -156,10 +156,20 @@ std::optional<QPoint> windowPosition(QWindow *window)
     if (conn == nullptr || window == nullptr)
         return std::nullopt;
     const auto id = static_cast<xcb_window_t>(window->winId());
-    xcb_translate_coordinates_reply_t *reply = xcb_translate_coordinates_reply(
-        conn, xcb_translate_coordinates(conn, id, rootOf(conn, id), 0, 0), nullptr);
-    if (reply == nullptr)
+    const auto attributesCookie = xcb_get_window_attributes(conn, id);
+    const auto translateCookie = xcb_translate_coordinates(conn, id, rootOf(conn, id), 0, 0);
+    xcb_get_window_attributes_reply_t *attributes =
+        xcb_get_window_attributes_reply(conn, attributesCookie, nullptr);
+    // Until the window manager has mapped the window it may not have carried out the moves asked
+    // of it before: the server's place is then the one the window was made at, never shown.
+    const bool viewable = attributes != nullptr && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    xcb_translate_coordinates_reply_t *reply =
+        xcb_translate_coordinates_reply(conn, translateCookie, nullptr);
+    if (reply == nullptr || !viewable) {
+        std::free(reply);
         return std::nullopt;
+    }
     const QPoint position(reply->dst_x, reply->dst_y);
     std::free(reply);
     return position;

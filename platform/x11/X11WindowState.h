@@ -46,7 +46,8 @@ bool putFrame(QWindow *window, std::uint8_t depth, const QImage &frame, const QR
 
 // Where the X server has the window's top-left corner, in its pixels; none off X11. A window
 // manager that ignores a move (as sway does for a floating window) sends no notice of it, so the
-// toolkit's own idea of the position may be one the window never reached.
+// toolkit's own idea of the position may be one the window never reached. None while the
+// window is not viewable, when the server's place may be one the window manager has yet to move.
 std::optional<QPoint> windowPosition(QWindow *window);
 
 // Whether the toolkit's native event (`eventType`, `message`) tells of a window manager taking

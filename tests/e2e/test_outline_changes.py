@@ -18,6 +18,12 @@ FRAMES = 30
 DELAY = 2
 GRABS = 300
 PLACE = (600, 300)
+# The band around the pet's place that tells what lies beneath it: GAP pixels away, clear of
+# any shadow a window manager casts, and BAND pixels wide.
+GAP = 40
+BAND = 16
+# Longer than a frame of any compositing manager, at the slowest refresh one runs at here.
+SETTLED_FOR = 0.5
 
 
 def radius(frame):
@@ -64,6 +70,16 @@ def count_wrong_grabs(display, allowed, grabs, case):
     return bad
 
 
+def margin_colours(display):
+    """The colours of the band around the pet's place, in one grab."""
+    reach = GAP + BAND
+    side = SIDE + 2 * reach
+    pixels = display.grab(PLACE[0] - reach, PLACE[1] - reach, side, side)
+    inner = range(BAND, side - BAND)
+    return {pixels[y * side + x] & 0xFFFFFF for y in range(side) for x in range(side)
+            if not (x in inner and y in inner)}
+
+
 def wrong_pixels(pixels, allowed):
     """How many grabbed pixels are none of the `allowed` colours."""
     wrong = {value for value in set(pixels) if value & 0xFFFFFF not in allowed}
@@ -99,16 +115,22 @@ class OutlineChanges:
     xfwm4_compositor = False
 
     def beneath(self):
-        """What lies beneath the pet's place, as this desktop shows it now: a compositing manager
-        paints its own background where the root window has no picture."""
-        def settled():
-            # A compositing manager paints its first picture a moment after it takes the screen.
-            first = colours(self.desktop.xlib.grab(*PLACE, SIDE, SIDE))
-            time.sleep(0.2)
-            return first == colours(self.desktop.xlib.grab(*PLACE, SIDE, SIDE)) and first
+        """What lies beneath the pet's place, as this desktop shows it now, read from a margin
+        around that place: a compositing manager paints its own background where the root window
+        has no picture, and only once it has drawn its first frame, which under load can come
+        seconds after it takes the screen. The margin counts as settled once it has held one
+        colour for longer than any compositing manager's frame takes."""
+        held = {"colours": None, "since": 0.0}
 
-        shown = wait_until(settled, what="the desktop to settle")
-        self.assertEqual(len(shown), 1, "the desktop beneath is not one colour")
+        def settled():
+            shown = margin_colours(self.desktop.xlib)
+            now = time.monotonic()
+            if shown != held["colours"]:
+                held.update(colours=shown, since=now)
+            return now - held["since"] >= SETTLED_FOR and shown
+
+        shown = wait_until(settled, timeout=30, interval=0.05, what="the desktop to settle")
+        self.assertEqual(len(shown), 1, f"the desktop beneath is not one colour: {shown}")
         return shown
 
     def start_disc(self, allowed):
@@ -119,10 +141,11 @@ class OutlineChanges:
         pet = self.pet()
         self.wait_geometry(pet, *PLACE, SIDE, SIDE)
         self.desktop.move_mouse(5, 5)
-        # The animation under way, outline and all, before the count starts.
+        # The animation under way, outline and all, before the count starts; the compositing
+        # manager, if any, has then painted the pet, and what lies beneath is read as it shows
+        # it now.
         wait_until(lambda: pet.shape_area() > 0, what="the disc's outline")
-        time.sleep(0.5)
-        return allowed | {BODY_VALUE}
+        return allowed | self.beneath() | {BODY_VALUE}
 
     def grabs_with_wrong_pixels(self, allowed, grabs=GRABS):
         bad = count_wrong_grabs(self.desktop.xlib, allowed, grabs, self)
@@ -130,7 +153,7 @@ class OutlineChanges:
         return bad
 
     def test_every_grab_shows_only_the_figure_or_what_lies_beneath(self):
-        allowed = self.start_disc(self.beneath())
+        allowed = self.start_disc(set())
         started = time.monotonic()
         bad = self.grabs_with_wrong_pixels(allowed)
         self.assertEqual(
