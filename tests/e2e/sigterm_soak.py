@@ -23,9 +23,10 @@ import sys
 import tempfile
 import time
 
-from desktop import TUMBO, Desktop, figure, write_gif
+from desktop import TUMBO, Desktop
 
-KEY = (255, 0, 255)
+SAMPLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "res", "sample",
+                      "mimbly.gif")
 RECORD = (100, 200, 0)
 ENDS_WITHIN_S = 1.0
 # Longer than any orderly end: a start still running then is a lost signal.
@@ -64,10 +65,9 @@ def main():
 
     desktop = Desktop()
     workdir = tempfile.mkdtemp(prefix="tumbo-sigterm-")
-    # Two frames of 100 ms, so a second of life spans the start, the first frame and a few loops.
-    write_gif(os.path.join(workdir, "pet.gif"),
-              [figure(120, 90, KEY, colour, lambda x, y: x < 20)
-               for colour in ((40, 160, 60), (200, 60, 40))], 10)
+    # The bundled mascot, as a user first runs it: a second of life spans the start, the first
+    # frame and the first loop.
+    shutil.copy(SAMPLE, workdir)
     record = os.path.join(workdir, "config.ini")
     slowest = {True: 0.0, False: 0.0}
     counts = {"caught": 0, "uncaught": 0}
