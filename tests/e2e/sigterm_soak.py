@@ -6,7 +6,7 @@ the program catches the signal (SigCgt in /proc/PID/status says so) it must end 
 and config.ini must afterwards hold the whole record it held before. A start that does not end
 has its threads' stacks printed (gdb) before it is killed.
 
-    python3 tests/e2e/sigterm_soak.py [--starts 2000] [--seed N]
+    python3 tests/e2e/sigterm_soak.py [--starts 2000] [--seed N] [--longest 1.0]
 
 The program is the build's tumbo (TUMBO_BUILD_DIR, default build/). Prints one line of figures
 and exits 1 when any start missed a rule.
@@ -59,6 +59,8 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--starts", type=int, default=2000)
     parser.add_argument("--seed", type=int, default=None)
+    parser.add_argument("--longest", type=float, default=1.0,
+                        help="the longest delay before the signal, in seconds")
     args = parser.parse_args()
     seed = args.seed if args.seed is not None else random.randrange(1 << 30)
     rng = random.Random(seed)
@@ -78,7 +80,7 @@ def main():
                 print(f"sigterm: {start} starts, faults so far: {len(faults)}", flush=True)
             with open(record, "wb") as out:
                 out.write(record_bytes(*RECORD))
-            delay = rng.uniform(0.0, 1.0)
+            delay = rng.uniform(0.0, args.longest)
             process = desktop.spawn([TUMBO], cwd=workdir, stderr=subprocess.DEVNULL)
             time.sleep(delay)
             caught = catches_sigterm(process.pid)
@@ -111,7 +113,7 @@ def main():
         desktop.close()
         shutil.rmtree(workdir, True)
 
-    print(f"sigterm: {args.starts} starts (seed {seed}), signal after 0-1000 ms; "
+    print(f"sigterm: {args.starts} starts (seed {seed}), signal after 0-{args.longest * 1000:.0f} ms; "
           f"caught by the program: {counts['caught']}, slowest end {slowest[True] * 1000:.0f} ms; "
           f"before its handler: {counts['uncaught']}, slowest end "
           f"{slowest[False] * 1000:.0f} ms; faults: {len(faults)}")
