@@ -1,5 +1,6 @@
 #include "platform/TrayIcon.h"
 
+#include "Guarded.h"
 #include "WideText.h"
 #include "Win32Icon.h"
 #include "Win32TrayIcon.h"
@@ -145,7 +146,13 @@ private:
         }
         // NOLINTNEXTLINE(performance-no-int-to-ptr)
         auto *self = reinterpret_cast<Impl *>(GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (self != nullptr && self->handle(message, wParam, lParam))
+        // A click whose handler fails is lost; the icon goes on taking the next one.
+        const bool handled =
+            self != nullptr &&
+            win32::guarded(
+                L"the tray icon's window", [&] { return self->handle(message, wParam, lParam); },
+                [] { return true; });
+        if (handled)
             return 0;
         return DefWindowProcW(window, message, wParam, lParam);
     }
