@@ -34,7 +34,8 @@ std::string toUtf8(std::wstring_view text)
 HANDLE parentConsole()
 {
     static const HANDLE console = [] {
-        if (AttachConsole(ATTACH_PARENT_PROCESS) == FALSE)
+        // ERROR_ACCESS_DENIED: the process has a console already, which is the one to write to.
+        if (AttachConsole(ATTACH_PARENT_PROCESS) == FALSE && GetLastError() != ERROR_ACCESS_DENIED)
             return INVALID_HANDLE_VALUE;
         return CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_WRITE, nullptr,
                            OPEN_EXISTING, 0, nullptr);

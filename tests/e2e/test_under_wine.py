@@ -403,19 +403,28 @@ class OptionsUnderWine(WineCase):
         self.assertRegex(output, r"(Usage: tumbo|用法：tumbo)")
 
     def test_help_and_version_reach_the_console_of_the_command_line(self):
-        # cmd.exe in a console of its own (Wine's, on a terminal that `script` gives it) starts
-        # tumbo.exe as a user at a prompt does: with no standard handles.
+        # A console program in a console of its own (Wine's, on a terminal that `script` gives
+        # it) starts tumbo.exe as cmd.exe does on Windows: with no standard handles. Wine, unlike
+        # Windows, would otherwise hand the child its parent's console handles.
+        launcher = os.path.join(BUILD_DIR, "launch_without_handles.exe")
         for option, expected in (("--version", r"tumbo 1\.0\.0\.1"),
                                  ("--help", r"(Usage: tumbo|用法：tumbo)")):
             with self.subTest(option):
-                line = shlex.join([WINE_RUN, "cmd", "/c", "Z:" + TUMBO_EXE.replace("/", "\\"),
+                line = shlex.join([WINE_RUN, launcher, "Z:" + TUMBO_EXE.replace("/", "\\"),
                                    option])
-                output = subprocess.run(
+                run = subprocess.run(
                     ["script", "-qec", line, "/dev/null"], capture_output=True,
                     stdin=subprocess.DEVNULL, timeout=120, cwd=self.dir,
-                    env=dict(self.desktop.env, **self.wine_variables())
-                ).stdout.decode("utf-8", errors="replace")
-                self.assertRegex(output, expected)
+                    env=dict(self.desktop.env, **self.wine_variables()))
+                self.assertEqual(run.returncode, 0)
+                self.assertRegex(self.as_text(run.stdout), expected)
+
+    @staticmethod
+    def as_text(terminal):
+        """What a terminal shows of Wine's console output: its cursor moves for spaces as
+        spaces, its other controls left out."""
+        text = terminal.decode("utf-8", errors="replace").replace("\x1b[1C", " ")
+        return re.sub(r"\x1b\[[0-9;?]*[A-Za-z]", "", text)
 
 
 class DesignRulesUnderWine(WineCase):
