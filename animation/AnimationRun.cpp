@@ -204,6 +204,12 @@ bool AnimationRun::windowCall(const std::function<void()> &work)
 
 void AnimationRun::cleanUp()
 {
+    // A run that ends without a stop, by an exception, still has the flag up: the UI thread's
+    // paint must not reach for the image freed here.
+    {
+        const std::lock_guard lock(g_csState);
+        g_bAnimReady = 0;
+    }
     m_masks.clear();
     m_frames.reset();
 }

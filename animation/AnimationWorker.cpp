@@ -2,9 +2,11 @@
 
 #include "AnimationRun.h"
 #include "StopRequest.h"
+#include "platform/FailureMessage.h"
 #include "platform/UiCallChannel.h"
 
 #include <atomic>
+#include <exception>
 #include <system_error>
 #include <utility>
 
@@ -48,7 +50,13 @@ bool AnimationWorker::start(std::u16string name)
     auto run = std::make_shared<Run>(m_clock);
     try {
         m_thread = std::thread([this, name = std::move(name), run] {
-            AnimateThread(name, run);
+            // An exception that left the thread would end the program; the run ends instead, as
+            // a stop ends it, and the pet keeps its last frame until the user switches.
+            try {
+                AnimateThread(name, run);
+            } catch (...) {
+                platform::logUnexpected("the animation worker", std::current_exception());
+            }
             run->ended = true;
             m_channel.wake();
         });

@@ -9,7 +9,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <exception>
 #include <filesystem>
 #include <string>
@@ -86,19 +85,21 @@ int main(int argc, char **argv)
     window::setUiLanguage(platform::userReadsEnglish() ? window::UiLanguage::English
                                                        : window::UiLanguage::Chinese);
     bool inMascotFolder = false;
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "--version") == 0) {
-            std::fputs("tumbo 1.0.0.1\n", stdout);
+    for (const std::string &arg : platform::programArguments(argc, argv)) {
+        if (arg == "--version") {
+            platform::writeToUser(platform::UserOutput::Standard, u"tumbo 1.0.0.1\n");
             return 0;
         }
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            print(stdout, usage());
+        if (arg == "--help" || arg == "-h") {
+            platform::writeToUser(platform::UserOutput::Standard, usage());
             return 0;
         }
-        if (std::strcmp(argv[i], "--mascot-folder") != 0) {
-            print(stderr, window::formatText(window::uiText(window::UiText::UnknownArgumentLine),
-                                             {window::fromUtf8(argv[i])}));
-            print(stderr, usage());
+        if (arg != "--mascot-folder") {
+            platform::writeToUser(
+                platform::UserOutput::Error,
+                window::formatText(window::uiText(window::UiText::UnknownArgumentLine),
+                                   {window::fromUtf8(arg)}) +
+                    usage());
             return kExitBadArgument;
         }
         inMascotFolder = true;

@@ -16,10 +16,12 @@ TUMBO_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-
 # The Windows build, cross-compiled with MinGW-w64 and tested under Wine (scripts/windows-deps.sh):
 # dpkg-dev unpacks giflib's source package, googletest brings the sources compiled for Windows,
 # python3 packs the icon set into the program's icon and reads the installer's shortcut in its
-# check, nsis makes the installer (scripts/package-windows), and the installer's check plays the
-# installed pet on an Xvfb and waits for its window with xwininfo.
+# check, nsis makes the installer (scripts/package-windows), osslsigncode signs it and the
+# programs when a certificate is given and verifies the signatures in the check, which makes its
+# throw-away certificate with openssl, and the installer's check plays the installed pet on an
+# Xvfb and waits for its window with xwininfo.
 TUMBO_WINDOWS_PACKAGES=(cmake ninja-build make dpkg-dev g++-mingw-w64-x86-64-posix wine wine64
-    googletest python3 nsis x11-utils
+    googletest python3 nsis osslsigncode openssl x11-utils
     # The desktop the program's end-to-end tests and the installer's check run it on under Wine.
     xvfb xauth openbox tint2 xdotool x11-xserver-utils)
 

@@ -1,5 +1,6 @@
 #include "platform/AboutBox.h"
 
+#include "Guarded.h"
 #include "WideText.h"
 #include "Win32PetWindow.h"
 #include "res/windows/resource.h"
@@ -53,7 +54,7 @@ void fill(HWND dialog, const AboutBoxContent &content)
 
 // The dialog manager turns Enter into the default button's IDOK, and Escape and the close box
 // into IDCANCEL; each ends the box with its own id.
-INT_PTR CALLBACK aboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+INT_PTR aboutMessage(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
     switch (message) {
     case WM_INITDIALOG:
@@ -72,6 +73,14 @@ INT_PTR CALLBACK aboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPar
     default:
         return FALSE;
     }
+}
+
+INT_PTR CALLBACK aboutProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    // A box whose texts could not be set still opens, and closes with its button.
+    return win32::guarded(
+        L"the About box", [&] { return aboutMessage(dialog, message, wParam, lParam); },
+        [] { return INT_PTR{FALSE}; });
 }
 
 } // namespace

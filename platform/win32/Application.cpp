@@ -1,5 +1,6 @@
 #include "platform/Application.h"
 
+#include "Guarded.h"
 #include "WindowClass.h"
 
 #include <cwchar>
@@ -80,10 +81,12 @@ private:
         }
     }
 
+    // Each handler on its own: one that fails is logged, and the next still runs, so a session
+    // that ends after a failed save still ends the program.
     static void call(const std::function<void()> &handler)
     {
         if (handler)
-            handler();
+            win32::guarded(L"the application's window", handler, [] {});
     }
 
     HWND m_hwnd = nullptr;

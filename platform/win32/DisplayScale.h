@@ -7,6 +7,17 @@
 
 namespace platform::win32 {
 
+// The screen's dots per inch as Windows before 10 1607 gives it, through the screen's device
+// context; the default when there is none.
+inline UINT deviceContextDpi()
+{
+    HDC screen = GetDC(nullptr);
+    const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSX) : 0;
+    if (screen != nullptr)
+        ReleaseDC(nullptr, screen);
+    return dpi > 0 ? static_cast<UINT>(dpi) : USER_DEFAULT_SCREEN_DPI;
+}
+
 // The screen's dots per inch for a program that scales itself. GetDpiForSystem came with Windows
 // 10 1607; looked up when the program runs rather than imported, it lets the program start on
 // Windows 7 and 8 too, which give the same figure through the screen's device context.
@@ -19,11 +30,7 @@ inline UINT systemDpi()
             GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForSystem")));
     if (getDpiForSystem != nullptr)
         return getDpiForSystem();
-    HDC screen = GetDC(nullptr);
-    const int dpi = screen != nullptr ? GetDeviceCaps(screen, LOGPIXELSX) : 0;
-    if (screen != nullptr)
-        ReleaseDC(nullptr, screen);
-    return dpi > 0 ? static_cast<UINT>(dpi) : USER_DEFAULT_SCREEN_DPI;
+    return deviceContextDpi();
 }
 
 // The primary monitor's dpi as the system gives it now (GetDpiForMonitor, Windows 8.1 and later,

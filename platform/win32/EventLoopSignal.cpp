@@ -1,5 +1,6 @@
 #include "platform/EventLoopSignal.h"
 
+#include "Guarded.h"
 #include "WindowClass.h"
 
 #include <atomic>
@@ -47,7 +48,11 @@ private:
         if (signal != nullptr && message == kSignalMessage) {
             // Cleared first: a signal raised while the handler runs posts a message of its own.
             signal->m_pending.exchange(false);
-            signal->m_onSignal();
+            // Posted work that fails is logged; the signal is raised again, so whatever was
+            // queued behind it still runs.
+            win32::guarded(
+                L"the event loop's signal window", [signal] { signal->m_onSignal(); },
+                [signal] { signal->raise(); });
             return 0;
         }
         return DefWindowProcW(hwnd, message, wParam, lParam);

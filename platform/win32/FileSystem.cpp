@@ -102,6 +102,29 @@ bool writeAll(HANDLE file, std::span<const std::uint8_t> bytes)
     return true;
 }
 
+// A file another program holds for a moment (an antivirus scanner, the search indexer, a sync
+// client such as OneDrive) refuses to be replaced with one of these while it is held.
+bool isBusy(DWORD error)
+{
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+}
+
+// Renames `from` over `to`, trying again for about a second while `to` is busy, which outlasts
+// the scanners' usual hold; the old file is left whole when it stays busy.
+bool moveOver(const std::filesystem::path &from, const std::filesystem::path &to)
+{
+    constexpr int kTries = 20;
+    constexpr DWORD kPauseMs = 50;
+    for (int tried = 1;; ++tried) {
+        if (::MoveFileExW(from.c_str(), to.c_str(),
+                          MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        if (tried == kTries || !isBusy(::GetLastError()))
+            return false;
+        ::Sleep(kPauseMs);
+    }
+}
+
 // A name no other writer of this process or another one picks at the same moment.
 std::filesystem::path temporarySibling(const std::filesystem::path &file)
 {
@@ -195,9 +218,7 @@ bool replaceFile(const std::filesystem::path &file, std::span<const std::uint8_t
     }
     const bool written = writeAll(handle.get(), bytes) && ::FlushFileBuffers(handle.get());
     const bool closed = handle.close();
-    if (!written || !closed ||
-        !::MoveFileExW(temporary.c_str(), target.c_str(),
-                       MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!written || !closed || !moveOver(temporary, target)) {
         ::DeleteFileW(temporary.c_str());
         return false;
     }

@@ -1,6 +1,7 @@
 #include "platform/PetWindow.h"
 
 #include "DisplayScale.h"
+#include "Guarded.h"
 #include "OpaqueFrame.h"
 #include "Win32PetWindow.h"
 #include "WindowClass.h"
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <exception>
 #include <limits>
+#include <new>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -162,12 +164,23 @@ public:
         // An empty region hides every pixel, which is what an empty outline means; a region the
         // system cannot make shows the whole rectangle, as a shape too long for the X server
         // does on Linux. The window owns a region it takes.
-        HRGN region = shape.isEmpty() ? CreateRectRgn(0, 0, 0, 0)
-                                      : toHrgn(toDevicePixels(shape, win32::displayScale()));
-        if (SetWindowRgn(m_hwnd, region, TRUE) != 0)
+        HRGN region = nullptr;
+        try {
+            region = shape.isEmpty() ? CreateRectRgn(0, 0, 0, 0)
+                                     : toHrgn(toDevicePixels(shape, win32::displayScale()));
+        } catch (const std::bad_alloc &) {
+            // The rectangles' copy did not fit in memory: a region the system cannot make.
+        }
+        if (region != nullptr && SetWindowRgn(m_hwnd, region, TRUE) != 0)
             return true;
         if (region != nullptr)
             DeleteObject(region);
+        // Without a region the window shows its whole rectangle. Said once a run: a picture too
+        // finely cut is refused at every frame.
+        SetWindowRgn(m_hwnd, nullptr, TRUE);
+        if (!std::exchange(s_refusalLogged, true))
+            win32::debugLine(L"tumbo: the system refused a frame's window region; the pet shows "
+                             L"its whole rectangle while it does");
         return false;
     }
 
@@ -206,16 +219,10 @@ private:
             widget->m_hwnd = hwnd;
         if (widget == nullptr || message == WM_NCDESTROY)
             return DefWindowProcW(hwnd, message, wParam, lParam);
-        // An exception must not cross the system's code that called in here; the message is
-        // left to the default handling, and the debug output says why.
-        try {
-            return widget->onMessage(message, wParam, lParam);
-        } catch (const std::exception &error) {
-            OutputDebugStringA("tumbo: a window message failed: ");
-            OutputDebugStringA(error.what());
-            OutputDebugStringA("\n");
-            return DefWindowProcW(hwnd, message, wParam, lParam);
-        }
+        // A message whose handler fails is left to the default handling.
+        return win32::guarded(
+            L"the pet window", [&] { return widget->onMessage(message, wParam, lParam); },
+            [&] { return DefWindowProcW(hwnd, message, wParam, lParam); });
     }
 
     LRESULT onMessage(UINT message, WPARAM wParam, LPARAM lParam)
@@ -430,6 +437,7 @@ private:
         return win32::toLogical(cursor);
     }
 
+    static inline bool s_refusalLogged = false;
     PetWindowEvents &m_events;
     OpaqueFrame m_frame;
     // Where the program last put the window and the outline it last gave, in its own pixels,

@@ -1,5 +1,6 @@
 #include "platform/ScreenWatcher.h"
 
+#include "Guarded.h"
 #include "WindowClass.h"
 
 #include <windows.h>
@@ -36,7 +37,9 @@ private:
         // Only the screen's size and place matter, as on Linux: a change of the work area alone
         // (a taskbar moved) leaves the pet where it is.
         if (impl != nullptr && message == WM_DISPLAYCHANGE) {
-            impl->m_changed();
+            // A pet that could not follow this change stays where it is until the next one.
+            win32::guarded(
+                L"the screen watcher's window", [impl] { impl->m_changed(); }, [] {});
             return 0;
         }
         return DefWindowProcW(hwnd, message, wParam, lParam);

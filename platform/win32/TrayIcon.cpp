@@ -1,5 +1,6 @@
 #include "platform/TrayIcon.h"
 
+#include "Guarded.h"
 #include "WideText.h"
 #include "Win32Icon.h"
 #include "Win32TrayIcon.h"
@@ -25,12 +26,12 @@ constexpr UINT_PTR kRetryTimer = 1;
 constexpr UINT kRetryPeriodMs = 3000;
 constexpr int kMostTries = 100;
 
-win32::TrayAdd &trayAdd()
+win32::TrayShell &trayShell()
 {
-    static win32::TrayAdd add = [](NOTIFYICONDATAW &data) {
-        return Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+    static win32::TrayShell shell = [](DWORD message, NOTIFYICONDATAW &data) {
+        return Shell_NotifyIconW(message, &data) != FALSE;
     };
-    return add;
+    return shell;
 }
 
 UINT &retryPeriodMs()
@@ -98,8 +99,9 @@ public:
 
     ~Impl()
     {
-        if (m_added)
-            Shell_NotifyIconW(NIM_DELETE, &m_data);
+        // Sent whether or not the icon counts as added: a shell that timed out may have added
+        // it all the same, and an icon left behind stays until the mouse passes over it.
+        trayShell()(NIM_DELETE, m_data);
         if (m_window != nullptr)
             DestroyWindow(m_window);
     }
@@ -144,7 +146,13 @@ private:
         }
         // NOLINTNEXTLINE(performance-no-int-to-ptr)
         auto *self = reinterpret_cast<Impl *>(GetWindowLongPtrW(window, GWLP_USERDATA));
-        if (self != nullptr && self->handle(message, wParam, lParam))
+        // A click whose handler fails is lost; the icon goes on taking the next one.
+        const bool handled =
+            self != nullptr &&
+            win32::guarded(
+                L"the tray icon's window", [&] { return self->handle(message, wParam, lParam); },
+                [] { return true; });
+        if (handled)
             return 0;
         return DefWindowProcW(window, message, wParam, lParam);
     }
@@ -174,12 +182,15 @@ private:
     }
 
     // Adds the icon unless it is there, and tries again later when the shell refuses it, for a
-    // bounded time; the broadcast of a new taskbar starts the tries afresh.
+    // bounded time; the broadcast of a new taskbar starts the tries afresh. NIM_ADD reports
+    // failure when its message to a slow taskbar times out, though the taskbar may add the icon
+    // all the same; every later NIM_ADD then fails as a duplicate. A modification only succeeds
+    // for an icon that is there, so it tells which of the two happened.
     void tryToAdd()
     {
         if (m_added)
             return;
-        if (trayAdd()(m_data)) {
+        if (trayShell()(NIM_ADD, m_data) || trayShell()(NIM_MODIFY, m_data)) {
             m_added = true;
             return;
         }
@@ -199,9 +210,9 @@ private:
 
 namespace win32 {
 
-void useTrayAdd(TrayAdd add, unsigned retryPeriodMs)
+void useTrayShell(TrayShell shell, unsigned retryPeriodMs)
 {
-    trayAdd() = std::move(add);
+    trayShell() = std::move(shell);
     platform::retryPeriodMs() = retryPeriodMs;
 }
 

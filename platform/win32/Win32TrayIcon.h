@@ -10,12 +10,12 @@
 
 namespace platform::win32 {
 
-// How the tray icon is added to the notification area: Shell_NotifyIconW(NIM_ADD) unless a test
-// says otherwise. True when the shell took it.
-using TrayAdd = std::function<bool(NOTIFYICONDATAW &data)>;
+// How the tray icon talks to the notification area: Shell_NotifyIconW with NIM_ADD, NIM_MODIFY or
+// NIM_DELETE, unless a test says otherwise. True when the shell reports success.
+using TrayShell = std::function<bool(DWORD message, NOTIFYICONDATAW &data)>;
 
-// For tests: the icons added from now on go through `add`, and a refused one is tried again
+// For tests: the icons made from now on go through `shell`, and a refused one is tried again
 // every `retryPeriodMs`.
-void useTrayAdd(TrayAdd add, unsigned retryPeriodMs);
+void useTrayShell(TrayShell shell, unsigned retryPeriodMs);
 
 } // namespace platform::win32

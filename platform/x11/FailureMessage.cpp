@@ -7,6 +7,10 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include <algorithm>
+#include <cstdio>
+#include <string>
+
 namespace platform {
 namespace {
 
@@ -48,6 +52,30 @@ void showFailure(std::u16string_view title, std::u16string_view text)
     body.replace(QStringLiteral("tumbo: "), QString());
     if (!notify(toQString(title), body))
         QMessageBox::critical(nullptr, toQString(title), body);
+}
+
+void logUnexpected(std::string_view where, const std::exception_ptr &error)
+{
+    // A fault of the program rather than the user's: in the words of the exception, untranslated.
+    std::string what = "of an unknown type";
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &known) {
+        what = known.what();
+    } catch (...) {
+    }
+    std::fprintf(stderr, "tumbo: an exception reached %.*s: %s\n", static_cast<int>(where.size()),
+                 where.data(), what.c_str());
+}
+
+std::vector<std::string> programArguments(int argc, char **argv)
+{
+    return {argv + std::min(argc, 1), argv + argc};
+}
+
+void writeToUser(UserOutput to, std::u16string_view text)
+{
+    std::fputs(toQString(text).toUtf8().constData(), to == UserOutput::Standard ? stdout : stderr);
 }
 
 } // namespace platform

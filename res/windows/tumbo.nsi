@@ -3,6 +3,8 @@
 ;   STAGE    the folder with tumbo.exe and README.txt as they are shipped
 ;   ICON     the program's icon file
 ;   OUTFILE  the installer to write
+;   SIGN     optional: the command that signs a program in place (scripts/sign-windows), run on
+;            the uninstaller as it is written; the packaging script signs the installer itself
 ;
 ; It installs for the user who runs it, with no administrator rights: the program goes into the
 ; user's own programs folder, the shortcut into the user's Start menu, and every registry value
@@ -23,6 +25,11 @@ SetCompressor /SOLID lzma
 !define START_ARGUMENTS "--mascot-folder"
 ; The class of the pet's window, which takes WM_CLOSE as the quit command.
 !define PET_WINDOW_CLASS "TumboPetWindow"
+
+!ifdef SIGN
+    ; The uninstaller is written into the installer, so it is signed while it is made.
+    !uninstfinalize '"${SIGN}" "%1"' = 0
+!endif
 
 Name "Tumbo"
 OutFile "${OUTFILE}"

@@ -9,6 +9,7 @@ helpers below say so."""
 
 import os
 import re
+import shlex
 import shutil
 import subprocess
 import tempfile
@@ -277,7 +278,8 @@ class FailureUnderWine(WineCase):
 class WindowsTestsOnADesktop(WineCase):
     """The Windows build's own tests whose windows need a desktop with a display, which these
     tests give: the tray icon's tries when the shell refuses it, as at a logon where the taskbar
-    is slow, and the UI thread's rule on the program's own loops (calls from the worker served
+    is slow, an exception thrown through each window procedure and posted call, and the UI
+    thread's rule on the program's own loops (calls from the worker served
     inside a menu, the About box and a message box; the real pet window played through the UI
     thread while it shows, hides, moves and switches)."""
 
@@ -304,6 +306,9 @@ class WindowsTestsOnADesktop(WineCase):
 
     def test_the_ui_thread_serves_the_worker_in_every_loop_of_its_own(self):
         self.run_tests("desktop_thread_tests")
+
+    def test_no_exception_leaves_an_entry_point_of_the_system(self):
+        self.run_tests("entry_point_tests")
 
 
 class DisplayChangeUnderWine(WineCase):
@@ -372,6 +377,54 @@ class WideArguments(WineCase):
             output = out.read()
         self.assertEqual(status, 0, output)
         self.assertIn("size 4 3", output)
+
+
+class OptionsUnderWine(WineCase):
+    """tumbo.exe is a program of the Windows subsystem, with no console of its own: its answer to
+    an option goes to the console of the command line it was started from, or where that command
+    line sent its output, and it reads its arguments wide."""
+
+    with_panel = False
+
+    def run_tumbo(self, *args):
+        log = os.path.join(self.dir, "out.log")
+        with open(log, "w+b") as out:
+            status = subprocess.run([WINE_RUN, TUMBO_EXE, *args], stdout=out, stderr=out,
+                                    stdin=subprocess.DEVNULL, timeout=60, cwd=self.dir,
+                                    env=dict(self.desktop.env, **self.wine_variables())
+                                    ).returncode
+            out.seek(0)
+            return status, out.read().decode("utf-8", errors="replace")
+
+    def test_an_unknown_option_is_named_whole_whatever_its_script(self):
+        status, output = self.run_tumbo("--小狗")
+        self.assertEqual(status, 2, output)
+        self.assertRegex(output, r"tumbo: (unknown argument '--小狗'|未知的参数“--小狗”)")
+        self.assertRegex(output, r"(Usage: tumbo|用法：tumbo)")
+
+    def test_help_and_version_reach_the_console_of_the_command_line(self):
+        # A console program in a console of its own (Wine's, on a terminal that `script` gives
+        # it) starts tumbo.exe as cmd.exe does on Windows: with no standard handles. Wine, unlike
+        # Windows, would otherwise hand the child its parent's console handles.
+        launcher = os.path.join(BUILD_DIR, "launch_without_handles.exe")
+        for option, expected in (("--version", r"tumbo 1\.0\.0\.1"),
+                                 ("--help", r"(Usage: tumbo|用法：tumbo)")):
+            with self.subTest(option):
+                line = shlex.join([WINE_RUN, launcher, "Z:" + TUMBO_EXE.replace("/", "\\"),
+                                   option])
+                run = subprocess.run(
+                    ["script", "-qec", line, "/dev/null"], capture_output=True,
+                    stdin=subprocess.DEVNULL, timeout=120, cwd=self.dir,
+                    env=dict(self.desktop.env, **self.wine_variables()))
+                self.assertEqual(run.returncode, 0)
+                self.assertRegex(self.as_text(run.stdout), expected)
+
+    @staticmethod
+    def as_text(terminal):
+        """What a terminal shows of Wine's console output: its cursor moves for spaces as
+        spaces, its other controls left out."""
+        text = terminal.decode("utf-8", errors="replace").replace("\x1b[1C", " ")
+        return re.sub(r"\x1b\[[0-9;?]*[A-Za-z]", "", text)
 
 
 class DesignRulesUnderWine(WineCase):

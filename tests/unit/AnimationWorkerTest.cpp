@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -581,6 +582,34 @@ TEST_F(AnimationWorkerTest, PictureThatCannotBeOpenedIsReportedAndTheWindowMoves
         ASSERT_FALSE(draws.empty());
         EXPECT_EQ(draws.front().probe, opaque(fixtures::frameRgb(1))) << "the next picture plays";
     }
+}
+
+// A window call that throws on the UI thread is thrown again on the worker, where nothing else
+// would catch it: the worker ends as a stop ends it, with the flag down, and the program goes on
+// to play the next start.
+TEST_F(AnimationWorkerTest, AnExceptionFromAWindowCallEndsTheWorkerAndNotTheProgram)
+{
+    fixtures::writeColourFrames(m_dir / "a.gif", 6, 4, {5, 5});
+    std::atomic<bool> thrown = false;
+    m_window.setShapeHook([&thrown] {
+        thrown = true;
+        throw std::bad_alloc();
+    });
+    start(m_dir / "a.gif");
+    // The flag was up for the first frame; the worker's end takes it down without a stop, so
+    // no paint reaches for the picture it frees.
+    ASSERT_TRUE(serveUntil([&thrown] {
+        const std::lock_guard lock(g_csState);
+        return thrown && g_bAnimReady == 0;
+    }));
+    m_worker->stop();
+    EXPECT_EQ(m_window.count(Kind::Draw), 0);
+
+    m_window.setShapeHook({});
+    m_window.clear();
+    start(m_dir / "a.gif");
+    EXPECT_TRUE(serveUntilDraws(2));
+    stop();
 }
 
 TEST_F(AnimationWorkerTest, FailureOfAStoppedWorkerIsNotReported)

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifdef _WIN32
@@ -283,5 +284,40 @@ TEST(FileHeldByAnotherProgram, IsNeitherReadNorReplaced)
     ::CloseHandle(held);
     EXPECT_EQ(readAll(file), "old record");
     EXPECT_EQ(entriesIn(dir.path()), 1);
+}
+
+// A scanner, the search indexer or a sync client holds the file for a moment, sharing reads and
+// writes but not its deletion, which a rename over it needs: the save waits for it, and a file
+// held for good keeps the old record whole.
+TEST(FileHeldByAnotherProgram, IsReplacedOnceReleasedAndKeptWholeWhileHeld)
+{
+    struct Case {
+        const char *what;
+        bool released;
+    };
+    for (const Case c : {Case{"released after 300 ms", true}, Case{"never released", false}}) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        dir.writeFile("config.ini", "old record");
+        const std::filesystem::path file = dir / "config.ini";
+        HANDLE held = ::CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        std::thread releaser;
+        if (c.released)
+            releaser = std::thread([held] {
+                ::Sleep(300);
+                ::CloseHandle(held);
+            });
+        const Bytes bytes = pattern(12);
+        const bool replaced = platform::replaceFile(file, bytes);
+        if (releaser.joinable())
+            releaser.join();
+        else
+            ::CloseHandle(held);
+        EXPECT_EQ(replaced, c.released);
+        EXPECT_EQ(readAll(file), c.released ? asString(bytes) : "old record");
+        EXPECT_EQ(entriesIn(dir.path()), 1);
+    }
 }
 #endif

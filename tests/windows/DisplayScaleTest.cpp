@@ -24,3 +24,14 @@ TEST(DisplayScale, FollowsTheScaleAChangeBringsAndOnlyANewOne)
     EXPECT_TRUE(platform::win32::useDpi(96));
     EXPECT_DOUBLE_EQ(platform::win32::displayScale(), 1.0);
 }
+
+// Windows before 10 1607 has no GetDpiForSystem: the screen's device context gives the figure
+// the newer call gives, which Wine has.
+TEST(DisplayScale, TheDeviceContextGivesTheSystemsFigureWhereTheNewerCallIsMissing)
+{
+    using GetDpiForSystemCall = UINT(WINAPI *)();
+    const auto getDpiForSystem = reinterpret_cast<GetDpiForSystemCall>(reinterpret_cast<void (*)()>(
+        GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForSystem")));
+    ASSERT_NE(getDpiForSystem, nullptr);
+    EXPECT_EQ(platform::win32::deviceContextDpi(), getDpiForSystem());
+}
