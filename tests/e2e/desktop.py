@@ -30,7 +30,10 @@ def end_processes(processes):
                 stream.close()
 
 
-def wait_until(condition, timeout=10.0, interval=0.05, what="condition"):
+def wait_until(condition, timeout=30.0, interval=0.05, what="condition"):
+    """Polls `condition` until it gives a true value, which it returns. The timeout only bounds a
+    wait for an event that never comes: it is generous, so that a busy machine, where a start or
+    a repaint can take seconds, never reads as a fault."""
     deadline = time.monotonic() + timeout
     while True:
         value = condition()
@@ -195,7 +198,7 @@ class Desktop:
             return named.get(out.strip(), tuple(numbers))
         return tuple(numbers)
 
-    def shown_window(self, name_pattern, timeout=15):
+    def shown_window(self, name_pattern, timeout=60):
         """The id of a shown window whose name matches `name_pattern`, once there is one."""
         def find():
             ids = self.x("xdotool", "search", "--onlyvisible", "--name", name_pattern).split()

@@ -126,6 +126,6 @@ class TumboCase(unittest.TestCase):
             return (g["x"], g["y"]) == (x, y) and width in (None, g["width"]) and \
                 height in (None, g["height"]) and g
         try:
-            return wait_until(matches, timeout=5, what="the window's geometry")
+            return wait_until(matches, timeout=20, what="the window's geometry")
         except AssertionError:
             self.fail(f"window at {window.geometry()}, expected ({x}, {y}, {width}, {height})")

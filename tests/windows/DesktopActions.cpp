@@ -53,9 +53,11 @@ void endModalLoop()
     EnumThreadWindows(GetCurrentThreadId(), &endDialog, 0);
 }
 
-ModalSpell::ModalSpell(std::chrono::milliseconds length, std::function<void()> tick)
+ModalSpell::ModalSpell(std::chrono::milliseconds length, std::function<void()> tick,
+                       std::function<bool()> done)
     : m_end(std::chrono::steady_clock::now() + length)
     , m_tick(std::move(tick))
+    , m_done(std::move(done))
 {
     t_spell = this;
     m_timer = SetTimer(nullptr, 0, 10, [](HWND, UINT, UINT_PTR, DWORD) { onTimer(); });
@@ -74,7 +76,7 @@ void ModalSpell::onTimer()
         return;
     if (spell->m_tick)
         spell->m_tick();
-    if (std::chrono::steady_clock::now() < spell->m_end)
+    if (std::chrono::steady_clock::now() < spell->m_end || (spell->m_done && !spell->m_done()))
         return;
     spell->m_ended = true;
     endModalLoop();

@@ -22,11 +22,13 @@ void paintNow(const platform::PetWindow &window);
 void endModalLoop();
 
 // A thread timer that calls `tick` about every 10 ms, inside whatever loop the thread runs, a
-// modal one included, and ends the thread's modal loop once `length` has passed. One at a time on
-// a thread.
+// modal one included, and ends the thread's modal loop once `length` has passed and `done`, when
+// given, holds: a spell that waits for an event lasts as long as a busy machine needs. One at a
+// time on a thread.
 class ModalSpell {
 public:
-    ModalSpell(std::chrono::milliseconds length, std::function<void()> tick);
+    ModalSpell(std::chrono::milliseconds length, std::function<void()> tick,
+               std::function<bool()> done = {});
     ~ModalSpell();
     ModalSpell(const ModalSpell &) = delete;
     ModalSpell &operator=(const ModalSpell &) = delete;
@@ -39,6 +41,7 @@ private:
 
     std::chrono::steady_clock::time_point m_end;
     std::function<void()> m_tick;
+    std::function<bool()> m_done;
     unsigned long long m_timer = 0;
     bool m_ended = false;
 };

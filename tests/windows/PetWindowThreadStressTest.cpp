@@ -88,6 +88,25 @@ protected:
         return changes;
     }
 
+    // Opens a modal loop through `open` and keeps it open until the playing picture's frame has
+    // changed twice inside it, however long a busy machine takes; the watchdog ends a wait that
+    // never ends.
+    static void modalSpellUntilFramesGoOn(const std::function<void()> &open)
+    {
+        std::optional<std::uint32_t> last = playingColour();
+        int changes = 0;
+        const ModalSpell spell(
+            std::chrono::milliseconds(0),
+            [&] {
+                const std::optional<std::uint32_t> now = playingColour();
+                if (last && now && *now != *last)
+                    ++changes;
+                last = now;
+            },
+            [&changes] { return changes >= 2; });
+        open();
+    }
+
     TempDir m_dir;
     std::filesystem::path m_previousDir;
     std::array<std::u16string, 6> m_names;
@@ -160,6 +179,14 @@ TEST_F(PetWindowThreadStress, TheWorkerPlaysThroughTheUiThreadWhileItShowsHidesM
             break;
         }
     }
+    // Whatever the random spells above caught on a busy machine, the frames of a quick picture go
+    // on inside the menu and the About box.
+    animation::StopAnimation();
+    ASSERT_TRUE(animation::StartAnimation(m_names[0].c_str()));
+    watchdog.progress("frames inside the context menu");
+    modalSpellUntilFramesGoOn([&dlg] { dlg.OnRButtonUp({4, 4}); });
+    watchdog.progress("frames inside the About box");
+    modalSpellUntilFramesGoOn([&dlg] { dlg.OnHelpAbout(); });
     watchdog.progress("the pet's end");
     dlg.OnDestroy();
     EXPECT_FALSE(animation::g_hAnimThread.joinable());
@@ -167,5 +194,4 @@ TEST_F(PetWindowThreadStress, TheWorkerPlaysThroughTheUiThreadWhileItShowsHidesM
     std::printf("%d cycles: %d picture switches, %d of %d spells in a menu or the About box saw "
                 "the frames go on\n",
                 kCycles, switches, spellsWithFrames, modalSpells);
-    EXPECT_GT(spellsWithFrames, 0);
 }
