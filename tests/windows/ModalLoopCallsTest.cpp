@@ -59,8 +59,10 @@ TEST(ModalLoopCalls, CallsFromAnotherThreadAreServedInsideEachModalLoopOfTheProg
 
         std::thread caller([&] {
             while (!modalReturned)
+                // A loop told to end may serve a few more calls before it returns, the more so
+                // on a busy machine: only the calls that made it end are counted.
                 channel.call([&] {
-                    if (inside && ++servedInside == kCallsInside)
+                    if (inside && servedInside < kCallsInside && ++servedInside == kCallsInside)
                         endModalLoop();
                 });
             callerEnded = true;
