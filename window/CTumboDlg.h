@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace animation {
@@ -93,8 +94,9 @@ public:
     // A click on the tray icon `id`: a left press shows or hides the pet, a right release opens
     // the tray menu; 1 when the icon is not the program's.
     int OnTrayNotify(int id, platform::TrayClick click);
-    // The primary screen was replaced or resized.
-    void OnDisplayChange();
+    // The primary screen was replaced or resized, or its scale changed: the pet shows at the
+    // user's place, pulled inside the screen while it does not fit there.
+    void OnDisplayChange() override;
 
     // Commands.
     void OnToggleTopmost();
@@ -128,6 +130,9 @@ private:
     friend class CTumboDlgProbe;
 
     void writePositionRecord();
+    bool hasUserPlace() const { return m_nPosX >= 0 && m_nPosY >= 0; }
+    // Puts the window at `shown`, noting whether it is the user's place.
+    void showAt(const platform::Rect &shown, platform::Placing placing);
     // The exit paths save the record whenever the window's position is the user's: a picture has
     // played, or the folder holds none and the blank box is what the user sees and may have
     // moved. While the folder's pictures are still being prepared, or all have failed, the
@@ -136,8 +141,12 @@ private:
     bool startSlot(int slot);
     int filledSlotCount() const;
 
+    // The user's place: where a drag left the pet, or the saved place read at the start (or,
+    // with none, where the first picture opened). The record keeps it.
     std::int32_t m_nPosX = -1;
     std::int32_t m_nPosY = -1;
+    // Where the pet stands instead of the user's place, while the screen has no room there.
+    std::optional<platform::Point> m_ptShownElsewhere;
     std::int32_t m_nCurPicture = 0;
     catalogue::GifNameTable m_szGifNames{};
     platform::Icon m_hIcon;

@@ -436,7 +436,7 @@ PetWindow::PetWindow(PetWindowEvents &events, std::uint32_t backgroundRgb)
 
 PetWindow::~PetWindow() = default;
 
-void PetWindow::moveWindow(int x, int y, int width, int height)
+void PetWindow::moveWindow(int x, int y, int width, int height, Placing)
 {
     m_widget->resizeTo(QRect(x, y, width, height));
 }
