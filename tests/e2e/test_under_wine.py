@@ -313,7 +313,7 @@ class DisplayChangeUnderWine(WineCase):
 
     with_panel = False
 
-    def test_a_smaller_display_brings_the_pet_back_inside_it(self):
+    def test_a_smaller_display_brings_the_pet_inside_and_a_larger_one_takes_it_home(self):
         self.gif("a.gif", 150, 150)
         self.write_record(1100, 850, 0)
         self.tumbo = self.desktop.spawn(
@@ -322,15 +322,29 @@ class DisplayChangeUnderWine(WineCase):
         self.addCleanup(self.end_the_desktop)
         pet = self.pet_in_desktop()
         wait_until(lambda: self.place_in_desktop(pet) == (1100, 850), what="the saved place")
-        status = subprocess.run(
-            [WINE_RUN, "explorer", "/desktop=tumbo-displays",
-             os.path.join(BUILD_DIR, "change_display.exe"), "800", "600"],
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            timeout=60, env=dict(self.desktop.env, **self.wine_variables())).returncode
-        self.assertEqual(status, 0)
+        self.change_display(800, 600)
         # Pulled back to the new display's bottom right corner, as far as it must and no more.
         wait_until(lambda: self.place_in_desktop(pet) == (800 - 150, 600 - 150), timeout=10,
                    what="the pet to come back inside the smaller display")
+        # The system moves the rescued pet, as Windows does to a monitor it keeps: after a change
+        # of the display the pet's guard against foreign moves leaves that alone.
+        self.desktop.x("xdotool", "windowmove", str(pet.id), "100", "100")
+        wait_until(lambda: self.place_in_desktop(pet) == (100, 100), timeout=10,
+                   what="the system's move")
+        time.sleep(1)
+        self.assertEqual(self.place_in_desktop(pet), (100, 100))
+        # The display grows back: the pet is home again.
+        self.change_display(1280, 1024)
+        wait_until(lambda: self.place_in_desktop(pet) == (1100, 850), timeout=10,
+                   what="the pet back at the user's place")
+
+    def change_display(self, width, height):
+        status = subprocess.run(
+            [WINE_RUN, "explorer", "/desktop=tumbo-displays",
+             os.path.join(BUILD_DIR, "change_display.exe"), str(width), str(height)],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            timeout=60, env=dict(self.desktop.env, **self.wine_variables())).returncode
+        self.assertEqual(status, 0)
 
     def pet_in_desktop(self):
         def find():
