@@ -63,6 +63,20 @@ void CTumboDlg::displayLostRun()
         s_pRunning->OnDisplayLost();
 }
 
+void CTumboDlg::showRequestedRun()
+{
+    if (s_pRunning != nullptr)
+        s_pRunning->OnShowRequested();
+}
+
+void CTumboDlg::OnShowRequested()
+{
+    if (!isPetVisible())
+        OnToggleShow();
+    else
+        m_window->setForeground();
+}
+
 void CTumboDlg::OnSessionCheckpoint()
 {
     writePositionRecordIfPlaced();

@@ -66,6 +66,8 @@ public:
     static void checkpointRun();
     // For the display going away: OnDisplayLost() of the running dialog, if any.
     static void displayLostRun();
+    // For a later start in the folder: OnShowRequested() of the running dialog, if any.
+    static void showRequestedRun();
 
     // Creation and the steps DoModal() runs around them; the tests drive them directly.
     void Create();
@@ -78,6 +80,8 @@ public:
     // without returning from; the window and the tray icon are left alone, as the display they
     // were on may be gone.
     void OnDisplayLost();
+    // Another start in the folder asked to see the pet: it shows, hidden or not, in front.
+    void OnShowRequested();
 
     // Window messages.
     void OnPaint(platform::FramePainter &painter) override;

@@ -8,7 +8,7 @@ import tempfile
 import time
 import unittest
 
-from desktop import Window, figure, wait_until, write_gif
+from desktop import TUMBO, Window, figure, wait_until, write_gif
 from scenarios import CONTEXT_CONTACT, CONTEXT_HELP, CONTEXT_TOPMOST, PetScenarios
 from tumbo_case import BODY, KEY, TumboCase
 
@@ -213,6 +213,54 @@ class TrayHosts(TumboCase):
     def call_item(self, item, method):
         self.desktop.x("dbus-send", "--session", "--print-reply", f"--dest={item[0]}", item[1],
                        f"org.kde.StatusNotifierItem.{method}", "int32:20", "int32:20", check=True)
+
+
+class OnePetAFolder(TumboCase):
+    """A second start in a folder where a pet runs shows that pet and leaves the record to it."""
+
+    click_tray_icon = UsingThePet.click_tray_icon
+    start_with_a_hidden_pet = UsingThePet.start_with_a_hidden_pet
+
+    def pet_windows(self):
+        return self.desktop.x("xdotool", "search", "--onlyvisible", "--name", "^Tumbo$").split()
+
+    def start_again(self, folder=None):
+        again = self.desktop.spawn([TUMBO], cwd=folder or self.dir)
+        return again.wait(timeout=20)
+
+    def test_a_second_start_shows_the_hidden_pet_and_leaves_the_record_to_it(self):
+        pet = self.start_with_a_hidden_pet(500, 300)
+        self.assertEqual(self.pet_windows(), [])
+        with open(os.path.join(self.dir, "config.ini"), "rb") as record:
+            saved = record.read()
+        self.assertEqual(self.start_again(), 0)
+        wait_until(lambda: pet.geometry()["viewable"], what="the hidden pet to show")
+        self.assertEqual(self.pet_windows(), [str(pet.id)])
+        with open(os.path.join(self.dir, "config.ini"), "rb") as record:
+            self.assertEqual(record.read(), saved)
+        # The first pet's end writes where it was dragged, whatever came between.
+        self.drag((600, 375), (700, 425))
+        self.wait_geometry(pet, 600, 350)
+        self.assertEqual(self.start_again(), 0)
+        self.assertEqual(self.terminate(), 0)
+        self.assertEqual(self.read_record(), (600, 350, 0))
+
+    def test_a_killed_pet_stops_no_start_and_two_folders_run_side_by_side(self):
+        first = self.start_at(500, 300)
+        self.tumbo.kill()
+        self.tumbo.wait()
+        wait_until(lambda: not self.pet_windows(), what="the killed pet's window to go")
+        self.start()
+        self.wait_geometry(self.pet(), 500, 300)
+        other = tempfile.mkdtemp(prefix="tumbo-e2e-")
+        self.addCleanup(shutil.rmtree, other, True)
+        write_gif(os.path.join(other, "b.gif"),
+                  [figure(100, 100, KEY, BODY, lambda x, y: x < 25) for _ in range(2)], 10)
+        beside = self.desktop.spawn([TUMBO], cwd=other)
+        wait_until(lambda: len(self.pet_windows()) == 2, what="a pet for each folder")
+        self.assertIsNone(beside.poll())
+        self.assertNotIn(str(first.id), self.pet_windows())
+
 
 if __name__ == "__main__":
     unittest.main()
