@@ -108,6 +108,8 @@ public:
 
     // Starts a repeating timer reported to OnTimer(id).
     void setTimer(int id, int periodMs);
+    // Stops the timer `id`; setTimer() starts it again.
+    void killTimer(int id);
     // Delivers OnCommand(id) from the event loop, after the current handler has returned.
     void postCommand(int id);
 

@@ -398,6 +398,25 @@ void CTumboDlg::OnToggleShow()
         m_window->show(platform::Activation::NoActivate);
         m_window->setForeground();
     }
+    followSight();
+}
+
+void CTumboDlg::followSight()
+{
+    // Nobody sees a hidden pet: the worker makes no frame and the repaint rests, so the pet costs
+    // no wake-up; shown again, it goes on at once at the frame its clock says.
+    const bool seen = isPetVisible();
+    if (seen == m_bWorking)
+        return;
+    m_bWorking = seen;
+    if (seen) {
+        m_worker->resume();
+        m_window->setTimer(TIMER_REPAINT, kRepaintPeriodMs);
+        m_window->invalidate();
+    } else {
+        m_worker->pause();
+        m_window->killTimer(TIMER_REPAINT);
+    }
 }
 
 void CTumboDlg::OnContactAuthor()

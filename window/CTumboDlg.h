@@ -134,6 +134,8 @@ private:
     friend class CTumboDlgProbe;
 
     void writePositionRecord();
+    // Pauses the worker and the repaint while nobody can see the pet, and resumes them after.
+    void followSight();
     bool hasUserPlace() const { return m_nPosX >= 0 && m_nPosY >= 0; }
     // Puts the window at `shown`, noting whether it is the user's place.
     void showAt(const platform::Rect &shown, platform::Placing placing);
@@ -173,6 +175,8 @@ private:
     int m_nExitStatus = 0;
     // The first frame shows the window, so no blank rectangle flashes before the picture.
     bool m_bShowOnFirstFrame = false;
+    // The worker and the repaint timer run: someone may see the pet.
+    bool m_bWorking = true;
     // Slots that failed to open since a frame was last shown; when every filled slot has, none
     // can play and the program ends.
     std::bitset<catalogue::kGifSlotCount> m_failedSlots;

@@ -562,6 +562,11 @@ void PetWindow::setTimer(int id, int periodMs)
     m_widget->setTimer(id, periodMs);
 }
 
+void PetWindow::killTimer(int id)
+{
+    KillTimer(m_widget->handle(), static_cast<UINT_PTR>(id));
+}
+
 void PetWindow::postCommand(int id)
 {
     PostMessageW(m_widget->handle(), kCommandMessage, static_cast<WPARAM>(id), 0);

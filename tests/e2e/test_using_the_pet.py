@@ -215,6 +215,37 @@ class TrayHosts(TumboCase):
                        f"org.kde.StatusNotifierItem.{method}", "int32:20", "int32:20", check=True)
 
 
+class NobodySeesThePet(TumboCase):
+    """A hidden pet makes and shows no frame, and its repaint rests, until it shows again."""
+
+    click_tray_icon = UsingThePet.click_tray_icon
+    start_with_a_hidden_pet = UsingThePet.start_with_a_hidden_pet
+
+    def writes(self):
+        # Every frame, outline and repaint leaves through a write to the X server.
+        with open(f"/proc/{self.tumbo.pid}/io") as io:
+            return int(next(line for line in io if line.startswith("syscw:")).split()[1])
+
+    def test_a_hidden_pet_writes_nothing_for_five_seconds_and_plays_again_when_shown(self):
+        # Frames of 100 ms: a pet that went on playing would write fifty times or more.
+        pet = self.start_with_a_hidden_pet(500, 300)
+
+        def settled():
+            # The hide itself and the tray's answer are written first.
+            start = self.writes()
+            time.sleep(0.5)
+            return self.writes() == start
+
+        wait_until(settled, what="the hidden pet to stop writing")
+        before = self.writes()
+        time.sleep(5)
+        self.assertEqual(self.writes() - before, 0)
+        self.click_tray_icon()
+        wait_until(lambda: pet.geometry()["viewable"], what="the pet to show again")
+        shown = self.writes()
+        wait_until(lambda: self.writes() - shown >= 5, what="the frames to flow again")
+
+
 class OnePetAFolder(TumboCase):
     """A second start in a folder where a pet runs shows that pet and leaves the record to it."""
 
