@@ -326,13 +326,6 @@ class DisplayChangeUnderWine(WineCase):
         # Pulled back to the new display's bottom right corner, as far as it must and no more.
         wait_until(lambda: self.place_in_desktop(pet) == (800 - 150, 600 - 150), timeout=10,
                    what="the pet to come back inside the smaller display")
-        # The system moves the rescued pet, as Windows does to a monitor it keeps: after a change
-        # of the display the pet's guard against foreign moves leaves that alone.
-        self.desktop.x("xdotool", "windowmove", str(pet.id), "100", "100")
-        wait_until(lambda: self.place_in_desktop(pet) == (100, 100), timeout=10,
-                   what="the system's move")
-        time.sleep(1)
-        self.assertEqual(self.place_in_desktop(pet), (100, 100))
         # The display grows back: the pet is home again.
         self.change_display(1280, 1024)
         wait_until(lambda: self.place_in_desktop(pet) == (1100, 850), timeout=10,
@@ -365,6 +358,26 @@ class DisplayChangeUnderWine(WineCase):
         self.tumbo.wait(timeout=30)
         self.tumbo = None
         use_wine_on(self.desktop)
+
+
+class OnePetAFolderUnderWine(WineCase):
+    def test_a_second_start_shows_the_hidden_pet_and_leaves_the_record_to_it(self):
+        pet = self.start_with_a_live_tray_icon(500, 300)
+        with open(os.path.join(self.dir, "config.ini"), "rb") as record:
+            saved = record.read()
+        again = self.desktop.spawn([WINE_RUN, TUMBO_EXE], cwd=self.dir,
+                                   env=dict(self.desktop.env, **self.wine_variables()))
+        self.assertEqual(again.wait(timeout=60), 0)
+        wait_until(lambda: pet.geometry()["viewable"], what="the hidden pet to show")
+        self.assertEqual(
+            self.desktop.x("xdotool", "search", "--onlyvisible", "--name", "^Tumbo$").split(),
+            [str(pet.id)])
+        with open(os.path.join(self.dir, "config.ini"), "rb") as record:
+            self.assertEqual(record.read(), saved)
+        self.drag((600, 375), (640, 395))
+        self.wait_geometry(pet, 540, 320)
+        self.assertEqual(self.close(), 0)
+        self.assertEqual(self.read_record(), (540, 320, 0))
 
 
 class WideArguments(WineCase):

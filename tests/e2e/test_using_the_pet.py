@@ -221,12 +221,21 @@ class NobodySeesThePet(TumboCase):
     click_tray_icon = UsingThePet.click_tray_icon
     start_with_a_hidden_pet = UsingThePet.start_with_a_hidden_pet
 
+    def wakeups(self):
+        # Each time one of the program's threads sleeps or is woken.
+        total = 0
+        for task in os.listdir(f"/proc/{self.tumbo.pid}/task"):
+            with open(f"/proc/{self.tumbo.pid}/task/{task}/status") as status:
+                total += sum(int(line.split()[1]) for line in status
+                             if line.startswith(("voluntary_ctxt", "nonvoluntary_ctxt")))
+        return total
+
     def writes(self):
         # Every frame, outline and repaint leaves through a write to the X server.
         with open(f"/proc/{self.tumbo.pid}/io") as io:
             return int(next(line for line in io if line.startswith("syscw:")).split()[1])
 
-    def test_a_hidden_pet_writes_nothing_for_five_seconds_and_plays_again_when_shown(self):
+    def test_a_hidden_pet_makes_no_frame_for_five_seconds_and_plays_again_when_shown(self):
         # Frames of 100 ms: a pet that went on playing would write fifty times or more.
         pet = self.start_with_a_hidden_pet(500, 300)
 
@@ -237,9 +246,11 @@ class NobodySeesThePet(TumboCase):
             return self.writes() == start
 
         wait_until(settled, what="the hidden pet to stop writing")
-        before = self.writes()
+        before, woken = self.writes(), self.wakeups()
         time.sleep(5)
         self.assertEqual(self.writes() - before, 0)
+        # A worker that went on making frames, unseen, would wake for each: fifty times.
+        self.assertLess(self.wakeups() - woken, 10)
         self.click_tray_icon()
         wait_until(lambda: pet.geometry()["viewable"], what="the pet to show again")
         shown = self.writes()
