@@ -5,9 +5,11 @@ after a click on its tray icon has hidden it; the same while shown, for referenc
 
     python3 bench/hidden_bench.py [TUMBO] [--seconds S]
 
-A run on the development machine (2 shared cores, Xvfb, openbox, tint2), 60 s each:
+A run on the development machine (2 shared cores, Xvfb, openbox, tint2), 60 s each, before and
+after a hidden pet stopped its worker and its repaint:
 
-    tumbo            shown: cpu  ...
+    tumbo-before     shown: cpu  0.08 %,    227 wake-ups/min   hidden: cpu  0.13 %,    775 wake-ups/min
+    tumbo-after      shown: cpu  0.10 %,    232 wake-ups/min   hidden: cpu  0.00 %,      0 wake-ups/min
 """
 
 import argparse

@@ -288,7 +288,7 @@ class OnePetAFolder(TumboCase):
         self.assertEqual(self.read_record(), (600, 350, 0))
 
     def test_a_killed_pet_stops_no_start_and_two_folders_run_side_by_side(self):
-        first = self.start_at(500, 300)
+        self.start_at(500, 300)
         self.tumbo.kill()
         self.tumbo.wait()
         wait_until(lambda: not self.pet_windows(), what="the killed pet's window to go")
@@ -301,7 +301,7 @@ class OnePetAFolder(TumboCase):
         beside = self.desktop.spawn([TUMBO], cwd=other)
         wait_until(lambda: len(self.pet_windows()) == 2, what="a pet for each folder")
         self.assertIsNone(beside.poll())
-        self.assertNotIn(str(first.id), self.pet_windows())
+        self.assertIsNone(self.tumbo.poll())
 
 
 if __name__ == "__main__":
