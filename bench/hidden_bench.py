@@ -1,15 +1,16 @@
 #!/usr/bin/env python3
-"""What a pet hidden from the tray costs, on a real X server with a panel and a tray: CPU and
-thread wake-ups a minute, read from /proc, while it plays a 200x150 picture of 100 ms frames and
-after a click on its tray icon has hidden it; the same while shown, for reference.
+"""What a pet nobody can see costs, on a real X server with a panel, a tray and a session bus: CPU
+and thread wake-ups a minute, read from /proc, of a pet that plays a 200x150 picture of 100 ms
+frames, while shown, while the session is locked (the screen saver's ActiveChanged on the bus) and
+once a click on its tray icon has hidden it.
 
     python3 bench/hidden_bench.py [TUMBO] [--seconds S]
 
-A run on the development machine (2 shared cores, Xvfb, openbox, tint2), 60 s each, before and
-after a hidden pet stopped its worker and its repaint:
+A run on the development machine (2 shared cores, Xvfb, openbox, tint2), 30 s each, before and
+after a pet nobody sees stopped its worker and its repaint:
 
-    tumbo-before     shown: cpu  0.08 %,    227 wake-ups/min   hidden: cpu  0.13 %,    775 wake-ups/min
-    tumbo-after      shown: cpu  0.10 %,    232 wake-ups/min   hidden: cpu  0.00 %,      0 wake-ups/min
+    tumbo-before   shown: cpu 0.10 %,  226 wake-ups/min  locked: cpu 0.07 %,  234 wake-ups/min  hidden: cpu 0.13 %,  776 wake-ups/min
+    tumbo-after    shown: cpu 0.10 %,  230 wake-ups/min  locked: cpu 0.00 %,    0 wake-ups/min  hidden: cpu 0.00 %,    0 wake-ups/min
 """
 
 import argparse
@@ -78,20 +79,29 @@ def main():
         write_gif(os.path.join(folder, "pet.gif"),
                   [figure(200, 150, (255, 0, 255), (40, 160, 60), lambda x, y, k=k: x < 50 + k)
                    for k in range(2)], 10)
+        desktop.start_session_bus()
         pet = desktop.spawn([ARGS.tumbo], cwd=folder)
         window = wait_until(lambda: desktop.x("xdotool", "search", "--onlyvisible", "--name",
                                               "^Tumbo$").split(), what="the pet")
         time.sleep(3)
         shown = measure(pet.pid, ARGS.seconds)
+        # The session locked, as its locker says on the session bus.
+        saver = ("dbus-send", "--session", "--type=signal", "/org/freedesktop/ScreenSaver",
+                 "org.freedesktop.ScreenSaver.ActiveChanged")
+        desktop.x(*saver, "boolean:true", check=True)
+        time.sleep(3)
+        locked = measure(pet.pid, ARGS.seconds)
+        desktop.x(*saver, "boolean:false", check=True)
         icon = tray_icon(desktop)
         desktop.click(icon["x"] + icon["width"] // 2, icon["y"] + icon["height"] // 2)
         wait_until(lambda: not Window(desktop, int(window[0])).geometry()["viewable"],
                    what="the pet to hide")
         time.sleep(3)
         hidden = measure(pet.pid, ARGS.seconds)
-        print(f"{os.path.basename(ARGS.tumbo):16} shown: cpu {shown[0]:5.2f} %, "
-              f"{shown[1]:6.0f} wake-ups/min   hidden: cpu {hidden[0]:5.2f} %, "
-              f"{hidden[1]:6.0f} wake-ups/min")
+        print(f"{os.path.basename(ARGS.tumbo):13}" + "".join(
+            f"  {name}: cpu {cpu:4.2f} %, {woken:4.0f} wake-ups/min"
+            for name, (cpu, woken) in (("shown", shown), ("locked", locked),
+                                       ("hidden", hidden))))
         pet.kill()
         pet.wait()
     finally:

@@ -11,6 +11,7 @@
 #include "platform/FailureMessage.h"
 #include "platform/PopupMenu.h"
 #include "platform/ScreenWatcher.h"
+#include "platform/SessionWatcher.h"
 #include "platform/UiCallChannel.h"
 
 #include <cstdio>
@@ -104,6 +105,10 @@ void CTumboDlg::Create()
     m_worker = std::make_unique<animation::AnimationWorker>(*this, *m_channel);
     animation::setAnimationWorker(m_worker.get());
     m_screenWatcher = std::make_unique<platform::ScreenWatcher>([this] { OnDisplayChange(); });
+    m_sessionWatcher = std::make_unique<platform::SessionWatcher>([this](bool seen) {
+        m_bSessionUnseen = !seen;
+        followSight();
+    });
 }
 
 bool CTumboDlg::OnInitDialog()
@@ -403,9 +408,10 @@ void CTumboDlg::OnToggleShow()
 
 void CTumboDlg::followSight()
 {
-    // Nobody sees a hidden pet: the worker makes no frame and the repaint rests, so the pet costs
-    // no wake-up; shown again, it goes on at once at the frame its clock says.
-    const bool seen = isPetVisible();
+    // Nobody sees a hidden pet, nor one on a locked session or a display that is off: the worker
+    // makes no frame and the repaint rests, so the pet costs no wake-up; seen again, it goes on at
+    // once at the frame its clock says.
+    const bool seen = isPetVisible() && !m_bSessionUnseen;
     if (seen == m_bWorking)
         return;
     m_bWorking = seen;

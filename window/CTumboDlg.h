@@ -21,6 +21,7 @@ class AnimationWorker;
 namespace platform {
 class PopupMenu;
 class ScreenWatcher;
+class SessionWatcher;
 class UiCallChannel;
 } // namespace platform
 
@@ -169,6 +170,9 @@ private:
     // After the channel, so it is stopped while the channel still serves its calls.
     std::unique_ptr<animation::AnimationWorker> m_worker;
     std::unique_ptr<platform::ScreenWatcher> m_screenWatcher;
+    std::unique_ptr<platform::SessionWatcher> m_sessionWatcher;
+    // Nobody can see the desktop: the session is locked, or the display off.
+    bool m_bSessionUnseen = false;
     // The dialog inside DoModal(), if any.
     static CTumboDlg *s_pRunning;
     int m_nResult = IDCANCEL;

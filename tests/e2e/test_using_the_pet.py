@@ -215,11 +215,8 @@ class TrayHosts(TumboCase):
                        f"org.kde.StatusNotifierItem.{method}", "int32:20", "int32:20", check=True)
 
 
-class NobodySeesThePet(TumboCase):
-    """A hidden pet makes and shows no frame, and its repaint rests, until it shows again."""
-
-    click_tray_icon = UsingThePet.click_tray_icon
-    start_with_a_hidden_pet = UsingThePet.start_with_a_hidden_pet
+class NobodyWatches(TumboCase):
+    """What a pet nobody can see costs: its writes to the X server and its threads' wake-ups."""
 
     def wakeups(self):
         # Each time one of the program's threads sleeps or is woken.
@@ -235,26 +232,55 @@ class NobodySeesThePet(TumboCase):
         with open(f"/proc/{self.tumbo.pid}/io") as io:
             return int(next(line for line in io if line.startswith("syscw:")).split()[1])
 
-    def test_a_hidden_pet_makes_no_frame_for_five_seconds_and_plays_again_when_shown(self):
-        # Frames of 100 ms: a pet that went on playing would write fifty times or more.
-        pet = self.start_with_a_hidden_pet(500, 300)
-
+    def assert_no_frame_for_five_seconds(self):
+        # Frames of 100 ms: a pet that went on playing unseen would wake fifty times or more.
         def settled():
-            # The hide itself and the tray's answer are written first.
+            # What the change itself makes is written first.
             start = self.writes()
             time.sleep(0.5)
             return self.writes() == start
 
-        wait_until(settled, what="the hidden pet to stop writing")
+        wait_until(settled, what="the pet to stop writing")
         before, woken = self.writes(), self.wakeups()
         time.sleep(5)
         self.assertEqual(self.writes() - before, 0)
-        # A worker that went on making frames, unseen, would wake for each: fifty times.
         self.assertLess(self.wakeups() - woken, 10)
-        self.click_tray_icon()
-        wait_until(lambda: pet.geometry()["viewable"], what="the pet to show again")
+
+    def wait_for_frames(self):
         shown = self.writes()
         wait_until(lambda: self.writes() - shown >= 5, what="the frames to flow again")
+
+
+class NobodySeesThePet(NobodyWatches):
+    """A hidden pet makes and shows no frame, and its repaint rests, until it shows again."""
+
+    click_tray_icon = UsingThePet.click_tray_icon
+    start_with_a_hidden_pet = UsingThePet.start_with_a_hidden_pet
+
+    def test_a_hidden_pet_makes_no_frame_for_five_seconds_and_plays_again_when_shown(self):
+        pet = self.start_with_a_hidden_pet(500, 300)
+        self.assert_no_frame_for_five_seconds()
+        self.click_tray_icon()
+        wait_until(lambda: pet.geometry()["viewable"], what="the pet to show again")
+        self.wait_for_frames()
+
+
+class NobodySeesTheSession(NobodyWatches):
+    """The same while the screen saver runs or the session is locked, as the desktop's locker
+    says on the session bus."""
+
+    def screen_saver(self, active):
+        self.desktop.x("dbus-send", "--session", "--type=signal", "/org/freedesktop/ScreenSaver",
+                       "org.freedesktop.ScreenSaver.ActiveChanged", f"boolean:{str(active).lower()}",
+                       check=True)
+
+    def test_a_pet_behind_the_screen_saver_makes_no_frame_and_plays_again_after_it(self):
+        self.desktop.start_session_bus()
+        self.start_at(500, 300)
+        self.screen_saver(True)
+        self.assert_no_frame_for_five_seconds()
+        self.screen_saver(False)
+        self.wait_for_frames()
 
 
 class OnePetAFolder(TumboCase):
