@@ -131,11 +131,28 @@ void AnimationRun::runFrameLoop()
         }
         return m_stop.sleepUntil(wakeUp);
     };
+    // After a pause the window's outline is the one of the last frame shown, which need not be
+    // the one before the next.
+    bool outlineUnknown = false;
     for (;;) {
+        if (m_stop.isPaused()) {
+            if (std::exchange(unsent, false)) {
+                const std::lock_guard lock(g_csState);
+                if (g_bAnimReady == 0)
+                    return;
+                m_window.sendFramesAheadFromWorker();
+            }
+            if (!m_stop.waitWhilePaused())
+                return;
+            catchUp(k, due);
+            outlineUnknown = true;
+        }
+        const std::uint32_t previous = k;
         k = k + 1 == count ? 0 : k + 1;
         FrameHandOff frame;
         frame.index = k;
-        frame.shape = shapeSet && m_sameShapeAsPrevious[k] ? nullptr : &m_masks[k];
+        frame.shape =
+            shapeSet && !outlineUnknown && m_sameShapeAsPrevious[k] ? nullptr : &m_masks[k];
         {
             const std::lock_guard lock(g_csDraw);
             m_frames->image().selectActiveFrame(k);
@@ -154,6 +171,12 @@ void AnimationRun::runFrameLoop()
         if (!handedAhead) {
             if (shapeSet && !sleepUntil(due))
                 return;
+            // Hidden while the worker slept: the frame is not shown, and the pause takes the
+            // schedule up again where this frame was due.
+            if (m_stop.isPaused()) {
+                k = previous;
+                continue;
+            }
             // The first frame goes through the UI thread, which shows the window with it; the
             // rest go straight to the window where it can take them, which spares the UI thread
             // a wake-up a frame. Under g_csState, so no frame is shown once a stop has lowered
@@ -169,6 +192,7 @@ void AnimationRun::runFrameLoop()
                 return;
         }
         shapeSet = true;
+        outlineUnknown = false;
         const Milliseconds delay(m_frames->delayMs(k));
         {
             const std::lock_guard lock(g_csState);
@@ -186,6 +210,37 @@ void AnimationRun::runFrameLoop()
         // left.
         if (handedAhead && due - now >= kHandAhead && !sleepUntil(due - kHandAhead / 2))
             return;
+    }
+}
+
+void AnimationRun::catchUp(std::uint32_t &k, StopRequest::Clock::time_point &due) const
+{
+    std::vector<int> delays(m_frames->frameCount());
+    for (std::uint32_t i = 0; i < delays.size(); ++i)
+        delays[i] = m_frames->delayMs(i);
+    const ScheduleSpot spot = skipMissedFrames(delays, {k, due}, m_stop.now());
+    k = spot.shown;
+    due = spot.nextDue;
+}
+
+ScheduleSpot skipMissedFrames(const std::vector<int> &delaysMs, ScheduleSpot spot,
+                              StopRequest::Clock::time_point now)
+{
+    const auto count = static_cast<std::uint32_t>(delaysMs.size());
+    if (count == 0 || now <= spot.nextDue)
+        return spot;
+    std::chrono::milliseconds loop{0};
+    for (const int delay : delaysMs)
+        loop += std::chrono::milliseconds(delay);
+    if (loop.count() > 0)
+        spot.nextDue += (now - spot.nextDue) / loop * loop;
+    for (;;) {
+        const std::uint32_t next = spot.shown + 1 == count ? 0 : spot.shown + 1;
+        const std::chrono::milliseconds delay(delaysMs[next]);
+        if (delay.count() <= 0 || spot.nextDue + delay > now)
+            return spot;
+        spot.shown = next;
+        spot.nextDue += delay;
     }
 }
 

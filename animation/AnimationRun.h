@@ -7,6 +7,7 @@
 #include "image/ImageStatus.h"
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -16,6 +17,19 @@ class UiCallChannel;
 } // namespace platform
 
 namespace animation {
+
+// Where a looping picture's schedule stands: frame `shown` is the last one past, and the one after
+// it is due at `nextDue`.
+struct ScheduleSpot {
+    std::uint32_t shown = 0;
+    StopRequest::Clock::time_point nextDue;
+};
+
+// The schedule at `now` after a pause, as if every frame had played: the frames whose time passed
+// are skipped (whole loops at once), so the next one shown is the one the clock says, and it is
+// due at once or, where the pause ended within the frame before it, at its own time.
+ScheduleSpot skipMissedFrames(const std::vector<int> &delaysMs, ScheduleSpot spot,
+                              StopRequest::Clock::time_point now);
 
 // One worker's run on one picture: preparation, the frame loop until a stop, and the clean-up.
 class AnimationRun {
@@ -39,6 +53,7 @@ private:
     void markRepeatedShapes();
     bool raiseReadyFlag();
     void runFrameLoop();
+    void catchUp(std::uint32_t &k, StopRequest::Clock::time_point &due) const;
     bool windowCall(const std::function<void()> &work);
     void cleanUp();
 

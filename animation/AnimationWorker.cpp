@@ -48,6 +48,8 @@ AnimationWorker::~AnimationWorker()
 bool AnimationWorker::start(std::u16string name)
 {
     auto run = std::make_shared<Run>(m_clock);
+    if (m_paused)
+        run->stop.pause();
     try {
         m_thread = std::thread([this, name = std::move(name), run] {
             // An exception that left the thread would end the program; the run ends instead, as
@@ -81,6 +83,20 @@ void AnimationWorker::stop()
     m_thread.join();
     m_run.reset();
     m_window.releaseFrames();
+}
+
+void AnimationWorker::pause()
+{
+    m_paused = true;
+    if (m_run)
+        m_run->stop.pause();
+}
+
+void AnimationWorker::resume()
+{
+    m_paused = false;
+    if (m_run)
+        m_run->stop.resume();
 }
 
 void AnimationWorker::AnimateThread(const std::u16string &name, const std::shared_ptr<Run> &run)

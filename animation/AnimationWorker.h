@@ -42,6 +42,12 @@ public:
     // while the worker waits out a long frame delay, reads a file or builds its masks.
     void stop();
 
+    // UI thread: nobody can see the pet (it is hidden, the session locked or the display off):
+    // the running worker, and any started later, make and show no frame until resume(), which
+    // goes on at once at the frame the worker's clock says.
+    void pause();
+    void resume();
+
     // A worker was started and stop() has not returned since.
     bool isRunning() const { return m_thread.joinable(); }
 
@@ -57,6 +63,7 @@ private:
     FrameClock &m_clock;
     std::thread m_thread;
     std::shared_ptr<Run> m_run;
+    bool m_paused = false;
 };
 
 // The shared state of the running worker, under the two process-wide locks.

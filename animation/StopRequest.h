@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <mutex>
 
 namespace animation {
 
@@ -28,6 +29,15 @@ public:
     // was requested, also when it came before the call.
     bool sleepUntil(Clock::time_point deadline);
 
+    // Any thread: nobody can see the frames; the worker makes and shows none from the next on,
+    // until resume().
+    void pause();
+    void resume();
+    bool isPaused() const;
+    // The worker: returns at once when not paused, else waits for resume() or a stop, whatever
+    // the time. Returns false when a stop was requested.
+    bool waitWhilePaused();
+
 private:
     FrameClock &m_clock;
     std::atomic<bool> m_requested = false;
@@ -35,6 +45,12 @@ private:
     // a condition variable's mutex costs the sleeper one more each time its wait times out.
     std::promise<void> m_request;
     std::shared_future<void> m_requestMade = m_request.get_future().share();
+    // A pause ends when its promise is made ready, by resume() or by a stop request.
+    mutable std::mutex m_pauseLock;
+    bool m_paused = false;
+    bool m_pauseEnded = true;
+    std::promise<void> m_pauseEnd;
+    std::shared_future<void> m_pauseEnds;
 };
 
 } // namespace animation

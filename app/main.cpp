@@ -3,6 +3,7 @@
 #include "platform/Application.h"
 #include "platform/FailureMessage.h"
 #include "platform/Folder.h"
+#include "platform/SingleInstance.h"
 #include "platform/Translation.h"
 #include "window/CTumboDlg.h"
 #include "window/Texts.h"
@@ -122,6 +123,11 @@ int main(int argc, char **argv)
             return kExitNoPicture;
         }
     }
+    // One pet a folder: a second start shows the running pet and leaves the record to it.
+    const auto instance =
+        platform::SingleInstance::claim([] { window::CTumboDlg::showRequestedRun(); });
+    if (!instance)
+        return 0;
     // The toolkit ends the process with status 1 when its X server goes away, as when the
     // session ends; for the mascot that is an ordinary end: the record is saved, the status is 0,
     // and no later exit handler gets to talk to the vanished display.

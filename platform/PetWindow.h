@@ -20,6 +20,9 @@ enum class Topmost { Off, On };
 // The keys a dialog handles itself; every other key is Other.
 enum class Key { Return, Enter, Escape, Other };
 enum class Activation { Activate, NoActivate };
+// Why the program puts the window where it does: at the user's place (a drag, the saved place,
+// the place a picture opens at), or somewhere a change of the display made it take instead.
+enum class Placing { UserPlace, ForDisplay };
 
 // Where a paint handler draws: the window's surface, erased to the background colour unless the
 // handler draws the frame the window holds.
@@ -48,6 +51,10 @@ public:
     virtual void OnCommand(int id) = 0;
     // The window manager or the user asked the window to close.
     virtual void OnClose() = 0;
+    // The window followed a change of the display's scale or screens itself, and may now lie
+    // outside the primary screen; a backend whose screen watcher reports every such change does
+    // not call it.
+    virtual void OnDisplayChange() {}
 };
 
 // A frameless top-level window on every workspace, without a taskbar or pager entry, whose
@@ -59,7 +66,7 @@ public:
     PetWindow(const PetWindow &) = delete;
     PetWindow &operator=(const PetWindow &) = delete;
 
-    void moveWindow(int x, int y, int width, int height);
+    void moveWindow(int x, int y, int width, int height, Placing placing = Placing::UserPlace);
     Rect windowRect() const;
 
     // Makes `shape` the window's outline; an empty region leaves no visible pixel. While the
@@ -101,6 +108,8 @@ public:
 
     // Starts a repeating timer reported to OnTimer(id).
     void setTimer(int id, int periodMs);
+    // Stops the timer `id`; setTimer() starts it again.
+    void killTimer(int id);
     // Delivers OnCommand(id) from the event loop, after the current handler has returned.
     void postCommand(int id);
 

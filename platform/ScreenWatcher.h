@@ -6,7 +6,8 @@
 namespace platform {
 
 // Reports, on the UI thread, every change of the primary screen: another monitor becomes
-// primary (one was unplugged) or the primary one changes its size (a new resolution).
+// primary (one was unplugged) or the primary one changes its size (a new resolution) or, where
+// the window system says so, its scale.
 class ScreenWatcher {
 public:
     explicit ScreenWatcher(std::function<void()> changed);

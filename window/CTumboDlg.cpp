@@ -11,6 +11,7 @@
 #include "platform/FailureMessage.h"
 #include "platform/PopupMenu.h"
 #include "platform/ScreenWatcher.h"
+#include "platform/SessionWatcher.h"
 #include "platform/UiCallChannel.h"
 
 #include <cstdio>
@@ -63,6 +64,20 @@ void CTumboDlg::displayLostRun()
         s_pRunning->OnDisplayLost();
 }
 
+void CTumboDlg::showRequestedRun()
+{
+    if (s_pRunning != nullptr)
+        s_pRunning->OnShowRequested();
+}
+
+void CTumboDlg::OnShowRequested()
+{
+    if (!isPetVisible())
+        OnToggleShow();
+    else
+        m_window->setForeground();
+}
+
 void CTumboDlg::OnSessionCheckpoint()
 {
     writePositionRecordIfPlaced();
@@ -90,6 +105,10 @@ void CTumboDlg::Create()
     m_worker = std::make_unique<animation::AnimationWorker>(*this, *m_channel);
     animation::setAnimationWorker(m_worker.get());
     m_screenWatcher = std::make_unique<platform::ScreenWatcher>([this] { OnDisplayChange(); });
+    m_sessionWatcher = std::make_unique<platform::SessionWatcher>([this](bool seen) {
+        m_bSessionUnseen = !seen;
+        followSight();
+    });
 }
 
 bool CTumboDlg::OnInitDialog()
@@ -148,9 +167,16 @@ void CTumboDlg::writePositionRecordIfPlaced()
 
 void CTumboDlg::writePositionRecord()
 {
+    // While the screen has no room at the user's place the pet stands elsewhere, and the record
+    // keeps the user's place. A window found anywhere else was moved there by someone else, and
+    // where it stands is the user's place from now on.
     const platform::Rect rect = m_window->windowRect();
-    m_nPosX = rect.left;
-    m_nPosY = rect.top;
+    if (!m_ptShownElsewhere || rect.left != m_ptShownElsewhere->x ||
+        rect.top != m_ptShownElsewhere->y) {
+        m_nPosX = rect.left;
+        m_nPosY = rect.top;
+        m_ptShownElsewhere.reset();
+    }
     const auto written = catalogue::PositionRecord{m_nPosX, m_nPosY, m_nCurPicture}.write(
         catalogue::kPositionFileName);
     // Said once a run: the record is written at a switch, a checkpoint and the end.
@@ -217,8 +243,9 @@ void CTumboDlg::OnMouseMove(platform::Point client)
     if (m_bDragging) {
         const platform::Rect moved = dragWindowRect(m_window->windowRect(), client, m_ptDragAnchor,
                                                     platform::primaryScreenRect());
-        m_window->moveWindow(moved.left, moved.top, moved.right - moved.left,
-                             moved.bottom - moved.top);
+        m_nPosX = moved.left;
+        m_nPosY = moved.top;
+        showAt(moved, platform::Placing::UserPlace);
         m_window->setMoveCursor();
     }
 }
@@ -295,14 +322,33 @@ int CTumboDlg::OnTrayNotify(int id, platform::TrayClick click)
 
 void CTumboDlg::OnDisplayChange()
 {
-    // A monitor unplugged or a smaller resolution may leave the pet where nobody can reach it.
+    // A monitor unplugged, a smaller resolution or a higher scale may leave the pet where nobody
+    // can reach it; a screen that grows back has room at the user's place again.
     if (!m_window)
         return;
     const platform::Rect rect = m_window->windowRect();
-    const platform::Rect inside = keepInsideScreen(rect, platform::primaryScreenRect());
-    if (inside.left != rect.left || inside.top != rect.top)
-        m_window->moveWindow(inside.left, inside.top, inside.right - inside.left,
-                             inside.bottom - inside.top);
+    const platform::Point user =
+        hasUserPlace() ? platform::Point{m_nPosX, m_nPosY} : platform::Point{rect.left, rect.top};
+    const platform::Rect shown = placeOnScreen(user, rect.right - rect.left, rect.bottom - rect.top,
+                                               platform::primaryScreenRect());
+    if (!hasUserPlace()) {
+        m_nPosX = user.x;
+        m_nPosY = user.y;
+    }
+    showAt(shown, platform::Placing::ForDisplay);
+}
+
+void CTumboDlg::showAt(const platform::Rect &shown, platform::Placing placing)
+{
+    if (shown.left == m_nPosX && shown.top == m_nPosY)
+        m_ptShownElsewhere.reset();
+    else
+        m_ptShownElsewhere = platform::Point{shown.left, shown.top};
+    const platform::Rect rect = m_window->windowRect();
+    if (placing == platform::Placing::UserPlace || shown.left != rect.left ||
+        shown.top != rect.top || shown.right != rect.right || shown.bottom != rect.bottom)
+        m_window->moveWindow(shown.left, shown.top, shown.right - shown.left,
+                             shown.bottom - shown.top, placing);
 }
 
 void CTumboDlg::OnCommand(int id)
@@ -357,6 +403,26 @@ void CTumboDlg::OnToggleShow()
         m_window->show(platform::Activation::NoActivate);
         m_window->setForeground();
     }
+    followSight();
+}
+
+void CTumboDlg::followSight()
+{
+    // Nobody sees a hidden pet, nor one on a locked session or a display that is off: the worker
+    // makes no frame and the repaint rests, so the pet costs no wake-up; seen again, it goes on at
+    // once at the frame its clock says.
+    const bool seen = isPetVisible() && !m_bSessionUnseen;
+    if (seen == m_bWorking)
+        return;
+    m_bWorking = seen;
+    if (seen) {
+        m_worker->resume();
+        m_window->setTimer(TIMER_REPAINT, kRepaintPeriodMs);
+        m_window->invalidate();
+    } else {
+        m_worker->pause();
+        m_window->killTimer(TIMER_REPAINT);
+    }
 }
 
 void CTumboDlg::OnContactAuthor()
@@ -382,10 +448,15 @@ animation::PlacementContext CTumboDlg::placementContext()
 
 void CTumboDlg::moveWindow(int x, int y, int width, int height)
 {
-    // The worker's placement is the saved position from now on.
-    m_nPosX = x;
-    m_nPosY = y;
-    m_window->moveWindow(x, y, width, height);
+    // The first placement of a run without a saved place is the user's place from then on;
+    // one pulled inside the screen leaves the user's place as it was.
+    if (!hasUserPlace()) {
+        m_nPosX = x;
+        m_nPosY = y;
+    }
+    showAt({x, y, x + width, y + height}, x == m_nPosX && y == m_nPosY
+                                              ? platform::Placing::UserPlace
+                                              : platform::Placing::ForDisplay);
 }
 
 void CTumboDlg::setForegroundWindow()

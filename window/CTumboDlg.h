@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace animation {
@@ -20,6 +21,7 @@ class AnimationWorker;
 namespace platform {
 class PopupMenu;
 class ScreenWatcher;
+class SessionWatcher;
 class UiCallChannel;
 } // namespace platform
 
@@ -65,6 +67,8 @@ public:
     static void checkpointRun();
     // For the display going away: OnDisplayLost() of the running dialog, if any.
     static void displayLostRun();
+    // For a later start in the folder: OnShowRequested() of the running dialog, if any.
+    static void showRequestedRun();
 
     // Creation and the steps DoModal() runs around them; the tests drive them directly.
     void Create();
@@ -77,6 +81,8 @@ public:
     // without returning from; the window and the tray icon are left alone, as the display they
     // were on may be gone.
     void OnDisplayLost();
+    // Another start in the folder asked to see the pet: it shows, hidden or not, in front.
+    void OnShowRequested();
 
     // Window messages.
     void OnPaint(platform::FramePainter &painter) override;
@@ -93,8 +99,9 @@ public:
     // A click on the tray icon `id`: a left press shows or hides the pet, a right release opens
     // the tray menu; 1 when the icon is not the program's.
     int OnTrayNotify(int id, platform::TrayClick click);
-    // The primary screen was replaced or resized.
-    void OnDisplayChange();
+    // The primary screen was replaced or resized, or its scale changed: the pet shows at the
+    // user's place, pulled inside the screen while it does not fit there.
+    void OnDisplayChange() override;
 
     // Commands.
     void OnToggleTopmost();
@@ -128,6 +135,11 @@ private:
     friend class CTumboDlgProbe;
 
     void writePositionRecord();
+    // Pauses the worker and the repaint while nobody can see the pet, and resumes them after.
+    void followSight();
+    bool hasUserPlace() const { return m_nPosX >= 0 && m_nPosY >= 0; }
+    // Puts the window at `shown`, noting whether it is the user's place.
+    void showAt(const platform::Rect &shown, platform::Placing placing);
     // The exit paths save the record whenever the window's position is the user's: a picture has
     // played, or the folder holds none and the blank box is what the user sees and may have
     // moved. While the folder's pictures are still being prepared, or all have failed, the
@@ -136,8 +148,12 @@ private:
     bool startSlot(int slot);
     int filledSlotCount() const;
 
+    // The user's place: where a drag left the pet, or the saved place read at the start (or,
+    // with none, where the first picture opened). The record keeps it.
     std::int32_t m_nPosX = -1;
     std::int32_t m_nPosY = -1;
+    // Where the pet stands instead of the user's place, while the screen has no room there.
+    std::optional<platform::Point> m_ptShownElsewhere;
     std::int32_t m_nCurPicture = 0;
     catalogue::GifNameTable m_szGifNames{};
     platform::Icon m_hIcon;
@@ -154,12 +170,17 @@ private:
     // After the channel, so it is stopped while the channel still serves its calls.
     std::unique_ptr<animation::AnimationWorker> m_worker;
     std::unique_ptr<platform::ScreenWatcher> m_screenWatcher;
+    std::unique_ptr<platform::SessionWatcher> m_sessionWatcher;
+    // Nobody can see the desktop: the session is locked, or the display off.
+    bool m_bSessionUnseen = false;
     // The dialog inside DoModal(), if any.
     static CTumboDlg *s_pRunning;
     int m_nResult = IDCANCEL;
     int m_nExitStatus = 0;
     // The first frame shows the window, so no blank rectangle flashes before the picture.
     bool m_bShowOnFirstFrame = false;
+    // The worker and the repaint timer run: someone may see the pet.
+    bool m_bWorking = true;
     // Slots that failed to open since a frame was last shown; when every filled slot has, none
     // can play and the program ends.
     std::bitset<catalogue::kGifSlotCount> m_failedSlots;

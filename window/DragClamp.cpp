@@ -34,4 +34,11 @@ platform::Rect keepInsideScreen(const platform::Rect &window, const platform::Re
     return dragWindowRect(window, {0, 0}, {0, 0}, screen);
 }
 
+platform::Rect placeOnScreen(platform::Point userPlace, int width, int height,
+                             const platform::Rect &screen)
+{
+    return keepInsideScreen({userPlace.x, userPlace.y, userPlace.x + width, userPlace.y + height},
+                            screen);
+}
+
 } // namespace window

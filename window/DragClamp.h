@@ -17,4 +17,11 @@ platform::Rect dragWindowRect(const platform::Rect &window, platform::Point curs
 // so a window inside the screen stays where it is and one outside comes back flush with the edge.
 platform::Rect keepInsideScreen(const platform::Rect &window, const platform::Rect &screen);
 
+// Where a `width` x `height` pet whose user's place is `userPlace` shows on the primary screen
+// `screen`, after any change of the display: at the user's place, or pulled inside the screen as a
+// drag would hold it when the place no longer fits. Worked out from the user's place every time,
+// never from where the pet stands, so a screen that shrinks and grows back brings the pet home.
+platform::Rect placeOnScreen(platform::Point userPlace, int width, int height,
+                             const platform::Rect &screen);
+
 } // namespace window

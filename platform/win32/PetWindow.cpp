@@ -1,10 +1,12 @@
 #include "platform/PetWindow.h"
 
 #include "DisplayScale.h"
+#include "ForeignMoveGuard.h"
 #include "Guarded.h"
 #include "OpaqueFrame.h"
 #include "Win32PetWindow.h"
 #include "WindowClass.h"
+#include "platform/Desktop.h"
 
 #include <algorithm>
 #include <cstring>
@@ -193,10 +195,14 @@ public:
     void releaseFrame() { m_frame.clear(); }
 
     // Puts the window at `logical`, in the program's pixels.
-    void place(const Rect &logical)
+    void place(const Rect &logical, Placing placing)
     {
         m_placed = logical;
+        m_placing = placing;
         m_foreignMoveUndone = false;
+        // The user's place chosen anew ends what a change of the display began.
+        if (placing == Placing::UserPlace)
+            m_displayChanged = false;
         applyPlacement();
     }
 
@@ -235,11 +241,17 @@ private:
             // A monitor's scale changed, or the pet crossed to a monitor of another scale; only
             // a new scale of the primary monitor changes the pet's, which keeps its place and
             // size in its own pixels. The suggested rectangle is not taken for the same reason.
+            // A higher scale makes the screen smaller in those pixels, so the program then puts
+            // the pet where it fits.
+            m_displayChanged = true;
             followScale(win32::primaryMonitorDpi());
+            m_events.OnDisplayChange();
             return 0;
         case WM_DISPLAYCHANGE:
             // A new resolution or monitor may bring a new scale too.
+            m_displayChanged = true;
             followScale(win32::primaryMonitorDpi());
+            m_events.OnDisplayChange();
             return DefWindowProcW(m_hwnd, message, wParam, lParam);
         case WM_ERASEBKGND:
             // The paint fills every pixel itself; erasing first would flash the background.
@@ -303,7 +315,8 @@ private:
             noticeForeignMove(*reinterpret_cast<const WINDOWPOS *>(lParam));
             break;
         case kPlaceAgainMessage:
-            if (m_placed)
+            // A change of the display since the undo was posted makes it a rescue's to keep.
+            if (m_placed && !m_displayChanged)
                 applyPlacement();
             return 0;
         case WM_CLOSE:
@@ -339,7 +352,8 @@ private:
     // configure event it reads late for a move to the frame's corner: the window stays where X
     // shows it while Wine hit-tests it elsewhere, and no click reaches it. Such a move is undone
     // once, posted, as the system is in the middle of one; a second is kept, so a manager that
-    // holds the window somewhere else wins instead of fighting the program for ever.
+    // holds the window somewhere else wins instead of fighting the program for ever. A move the
+    // rule does not undo (a rescue after a change of the display among them) is kept too.
     void noticeForeignMove(const WINDOWPOS &pos)
     {
         if (m_applyingPlacement || !m_placed || (pos.flags & SWP_NOMOVE) != 0)
@@ -347,7 +361,9 @@ private:
         const Rect device = toDevicePixels(*m_placed, win32::displayScale());
         if (pos.x == device.left && pos.y == device.top)
             return;
-        if (!std::exchange(m_foreignMoveUndone, true)) {
+        if (win32::undoForeignMove({*m_placed, primaryScreenRect(), m_placing, m_displayChanged,
+                                    m_foreignMoveUndone})) {
+            m_foreignMoveUndone = true;
             PostMessageW(m_hwnd, kPlaceAgainMessage, 0, 0);
             return;
         }
@@ -444,8 +460,11 @@ private:
     // for a change of scale to apply again.
     std::optional<Rect> m_placed;
     std::optional<Region> m_shape;
+    Placing m_placing = Placing::UserPlace;
     bool m_applyingPlacement = false;
     bool m_foreignMoveUndone = false;
+    // The display has changed since the program last put the window at the user's place.
+    bool m_displayChanged = false;
     HBRUSH m_background;
     HWND m_hwnd = nullptr;
     bool m_trackingLeave = false;
@@ -464,9 +483,9 @@ PetWindow::PetWindow(PetWindowEvents &events, std::uint32_t backgroundRgb)
 
 PetWindow::~PetWindow() = default;
 
-void PetWindow::moveWindow(int x, int y, int width, int height)
+void PetWindow::moveWindow(int x, int y, int width, int height, Placing placing)
 {
-    m_widget->place(Rect{x, y, x + width, y + height});
+    m_widget->place(Rect{x, y, x + width, y + height}, placing);
 }
 
 Rect PetWindow::windowRect() const
@@ -549,6 +568,11 @@ void PetWindow::setMoveCursor()
 void PetWindow::setTimer(int id, int periodMs)
 {
     m_widget->setTimer(id, periodMs);
+}
+
+void PetWindow::killTimer(int id)
+{
+    KillTimer(m_widget->handle(), static_cast<UINT_PTR>(id));
 }
 
 void PetWindow::postCommand(int id)

@@ -231,7 +231,21 @@ public:
     // The frame the window holds and how frames and outlines reach the screen.
     x11::HeldFrame &held() { return m_held; }
 
-    void startUserTimer(int id, int periodMs) { m_timers[startTimer(periodMs)] = id; }
+    void startUserTimer(int id, int periodMs)
+    {
+        stopUserTimer(id);
+        m_timers[startTimer(periodMs)] = id;
+    }
+
+    void stopUserTimer(int id)
+    {
+        std::erase_if(m_timers, [this, id](const auto &timer) {
+            if (timer.second != id)
+                return false;
+            killTimer(timer.first);
+            return true;
+        });
+    }
 
     void requestMoveCursor() { m_moveCursorRequested = true; }
 
@@ -436,7 +450,7 @@ PetWindow::PetWindow(PetWindowEvents &events, std::uint32_t backgroundRgb)
 
 PetWindow::~PetWindow() = default;
 
-void PetWindow::moveWindow(int x, int y, int width, int height)
+void PetWindow::moveWindow(int x, int y, int width, int height, Placing)
 {
     m_widget->resizeTo(QRect(x, y, width, height));
 }
@@ -523,6 +537,11 @@ void PetWindow::setMoveCursor()
 void PetWindow::setTimer(int id, int periodMs)
 {
     m_widget->startUserTimer(id, periodMs);
+}
+
+void PetWindow::killTimer(int id)
+{
+    m_widget->stopUserTimer(id);
 }
 
 void PetWindow::postCommand(int id)

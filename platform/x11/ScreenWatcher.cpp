@@ -23,13 +23,20 @@ private:
     void watch(QScreen *screen)
     {
         QObject::disconnect(m_geometry);
-        if (screen != nullptr)
-            m_geometry =
-                QObject::connect(screen, &QScreen::geometryChanged, this, [this] { m_changed(); });
+        QObject::disconnect(m_scale);
+        if (screen == nullptr)
+            return;
+        m_geometry =
+            QObject::connect(screen, &QScreen::geometryChanged, this, [this] { m_changed(); });
+        // A new scale makes the screen another size in the program's pixels, where the toolkit
+        // reports it.
+        m_scale = QObject::connect(screen, &QScreen::logicalDotsPerInchChanged, this,
+                                   [this] { m_changed(); });
     }
 
     std::function<void()> m_changed;
     QMetaObject::Connection m_geometry;
+    QMetaObject::Connection m_scale;
 };
 
 ScreenWatcher::ScreenWatcher(std::function<void()> changed)

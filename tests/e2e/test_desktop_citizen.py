@@ -203,22 +203,43 @@ class UserLanguage(TumboCase):
 class ScreenChanges(TumboCase):
     def shrink_screen(self, how):
         if how == "resolution":
-            for argv in (("--newmode", "800x600_e2e", "40", "800", "840", "968", "1056", "600",
-                          "601", "605", "628"),
-                         ("--addmode", "screen", "800x600_e2e"),
-                         ("--output", "screen", "--mode", "800x600_e2e")):
-                self.desktop.x("xrandr", *argv, check=True)
+            if "800x600_e2e" not in self.desktop.x("xrandr"):
+                for argv in (("--newmode", "800x600_e2e", "40", "800", "840", "968", "1056",
+                              "600", "601", "605", "628"),
+                             ("--addmode", "screen", "800x600_e2e")):
+                    self.desktop.x("xrandr", *argv, check=True)
+            self.desktop.x("xrandr", "--output", "screen", "--mode", "800x600_e2e", check=True)
         else:
             # The one monitor is replaced by a smaller one, as when the big one is unplugged.
             self.desktop.x("xrandr", "--setmonitor", "small", "800/0x600/0+0+0", "screen",
                            check=True)
 
-    def test_a_pet_outside_the_changed_screen_comes_back_and_one_inside_stays(self):
+    def grow_screen(self, how):
+        if how == "resolution":
+            self.desktop.x("xrandr", "--output", "screen", "--mode", "1920x1080", check=True)
+        else:
+            # The big monitor is plugged in again.
+            self.desktop.x("xrandr", "--delmonitor", "small", check=True)
+
+    def wait_settled(self, pet, place):
+        self.wait_geometry(pet, *place, 150, 150)
+        settle_focus()
+        # The menu opens after the program has taken the screen change in, as the X server
+        # delivers events in order: from then on the pet's place is final.
+        self.desktop.click(place[0] + 75, place[1] + 75, button=3)
+        wait_until(self.desktop.popup_menu, what="the context menu")
+        self.desktop.key("Escape")
+        self.wait_geometry(pet, *place, 150, 150)
+
+    def test_a_screen_that_shrinks_for_a_while_leaves_the_pet_and_its_record_at_the_user_place(self):
+        # A pet outside the smaller screen comes inside, flush with the nearest edge, and goes back
+        # to its place when the screen grows back; one inside stays. The record keeps the user's
+        # place, also when the program ends while the screen is small.
         cases = (("resolution", (1100, 600), (650, 450)),
                  ("monitor", (1100, 100), (650, 100)),
                  ("resolution", (100, 200), (100, 200)),
                  ("monitor", (500, 300), (500, 300)))
-        for how, start, expected in cases:
+        for how, start, pulled in cases:
             with self.subTest(how=how, start=start):
                 self.desktop.close()
                 self.desktop = type(self.desktop)()
@@ -229,17 +250,14 @@ class ScreenChanges(TumboCase):
                 pet = self.pet()
                 self.wait_geometry(pet, *start, 150, 150)
                 self.shrink_screen(how)
-                self.wait_geometry(pet, *expected, 150, 150)
-                settle_focus()
-                # The menu opens after the program has taken the screen change in, as the X
-                # server delivers events in order: from then on the pet's place is final.
-                self.desktop.click(expected[0] + 75, expected[1] + 75, button=3)
-                wait_until(self.desktop.popup_menu, what="the context menu")
-                self.desktop.key("Escape")
-                self.wait_geometry(pet, *expected, 150, 150)
+                self.wait_settled(pet, pulled)
+                self.grow_screen(how)
+                self.wait_settled(pet, start)
+                self.shrink_screen(how)
+                self.wait_settled(pet, pulled)
                 self.assertEqual(self.terminate(), 0)
                 self.tumbo.stderr.close()
-                self.assertEqual(self.read_record(), (*expected, 0))
+                self.assertEqual(self.read_record(), (*start, 0))
 
 
 class PrimaryMonitorOnTheRight(TumboCase):

@@ -87,7 +87,8 @@ class OddFiles(TumboCase):
         sent = time.monotonic()
         self.assertEqual(self.terminate(), 0)
         print(f"\n  ended {(time.monotonic() - sent) * 1000:.0f} ms after SIGTERM", end="")
-        self.assertEqual(self.read_record(), (200, SCREEN[1] - 1000, 1))
+        # The large picture stands higher to fit the screen; the record keeps the user's place.
+        self.assertEqual(self.read_record(), (200, 100, 1))
 
     def test_sigterm_before_the_first_picture_shows_leaves_the_record_as_it_was(self):
         write_rows_gif(os.path.join(self.dir, "a.gif"), 1000, 1000, 60, stripes_of(1000))

@@ -29,6 +29,7 @@ class PlacementAndShape(TumboCase):
         self.assertEqual(self.desktop.pixel(shot, 1720 + 180, 540 + 10), ROOT_RGB)
 
     def test_saved_position_is_used_and_pulled_back_inside_the_screen(self):
+        # The record keeps the user's place, where the pet goes again on a screen with room.
         for saved, expected in (((100, 200), (100, 200)), ((1800, 1000), (1720, 930))):
             with self.subTest(saved=saved):
                 self.gif("pet.gif")
@@ -36,7 +37,7 @@ class PlacementAndShape(TumboCase):
                 self.start()
                 self.wait_geometry(self.pet(), *expected, 200, 150)
                 self.assertEqual(self.terminate(), 0)
-                self.assertEqual(self.read_record(), (expected[0], expected[1], 0))
+                self.assertEqual(self.read_record(), (saved[0], saved[1], 0))
 
 
 class Repainting(TumboCase):

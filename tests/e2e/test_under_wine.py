@@ -318,7 +318,7 @@ class DisplayChangeUnderWine(WineCase):
 
     with_panel = False
 
-    def test_a_smaller_display_brings_the_pet_back_inside_it(self):
+    def test_a_smaller_display_brings_the_pet_inside_and_a_larger_one_takes_it_home(self):
         self.gif("a.gif", 150, 150)
         self.write_record(1100, 850, 0)
         self.tumbo = self.desktop.spawn(
@@ -327,15 +327,22 @@ class DisplayChangeUnderWine(WineCase):
         self.addCleanup(self.end_the_desktop)
         pet = self.pet_in_desktop()
         wait_until(lambda: self.place_in_desktop(pet) == (1100, 850), what="the saved place")
-        status = subprocess.run(
-            [WINE_RUN, "explorer", "/desktop=tumbo-displays",
-             os.path.join(BUILD_DIR, "change_display.exe"), "800", "600"],
-            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
-            timeout=60, env=dict(self.desktop.env, **self.wine_variables())).returncode
-        self.assertEqual(status, 0)
+        self.change_display(800, 600)
         # Pulled back to the new display's bottom right corner, as far as it must and no more.
         wait_until(lambda: self.place_in_desktop(pet) == (800 - 150, 600 - 150), timeout=10,
                    what="the pet to come back inside the smaller display")
+        # The display grows back: the pet is home again.
+        self.change_display(1280, 1024)
+        wait_until(lambda: self.place_in_desktop(pet) == (1100, 850), timeout=10,
+                   what="the pet back at the user's place")
+
+    def change_display(self, width, height):
+        status = subprocess.run(
+            [WINE_RUN, "explorer", "/desktop=tumbo-displays",
+             os.path.join(BUILD_DIR, "change_display.exe"), str(width), str(height)],
+            stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+            timeout=60, env=dict(self.desktop.env, **self.wine_variables())).returncode
+        self.assertEqual(status, 0)
 
     def pet_in_desktop(self):
         def find():
@@ -356,6 +363,26 @@ class DisplayChangeUnderWine(WineCase):
         self.tumbo.wait(timeout=30)
         self.tumbo = None
         use_wine_on(self.desktop)
+
+
+class OnePetAFolderUnderWine(WineCase):
+    def test_a_second_start_shows_the_hidden_pet_and_leaves_the_record_to_it(self):
+        pet = self.start_with_a_live_tray_icon(500, 300)
+        with open(os.path.join(self.dir, "config.ini"), "rb") as record:
+            saved = record.read()
+        again = self.desktop.spawn([WINE_RUN, TUMBO_EXE], cwd=self.dir,
+                                   env=dict(self.desktop.env, **self.wine_variables()))
+        self.assertEqual(again.wait(timeout=60), 0)
+        wait_until(lambda: pet.geometry()["viewable"], what="the hidden pet to show")
+        self.assertEqual(
+            self.desktop.x("xdotool", "search", "--onlyvisible", "--name", "^Tumbo$").split(),
+            [str(pet.id)])
+        with open(os.path.join(self.dir, "config.ini"), "rb") as record:
+            self.assertEqual(record.read(), saved)
+        self.drag((600, 375), (640, 395))
+        self.wait_geometry(pet, 540, 320)
+        self.assertEqual(self.close(), 0)
+        self.assertEqual(self.read_record(), (540, 320, 0))
 
 
 class WideArguments(WineCase):

@@ -8,7 +8,7 @@ import tempfile
 import time
 import unittest
 
-from desktop import Window, figure, wait_until, write_gif
+from desktop import TUMBO, Window, figure, wait_until, write_gif
 from scenarios import CONTEXT_CONTACT, CONTEXT_HELP, CONTEXT_TOPMOST, PetScenarios
 from tumbo_case import BODY, KEY, TumboCase
 
@@ -213,6 +213,122 @@ class TrayHosts(TumboCase):
     def call_item(self, item, method):
         self.desktop.x("dbus-send", "--session", "--print-reply", f"--dest={item[0]}", item[1],
                        f"org.kde.StatusNotifierItem.{method}", "int32:20", "int32:20", check=True)
+
+
+class NobodyWatches(TumboCase):
+    """What a pet nobody can see costs: its writes to the X server and its threads' wake-ups."""
+
+    def wakeups(self):
+        # Each time one of the program's threads sleeps or is woken.
+        total = 0
+        for task in os.listdir(f"/proc/{self.tumbo.pid}/task"):
+            with open(f"/proc/{self.tumbo.pid}/task/{task}/status") as status:
+                total += sum(int(line.split()[1]) for line in status
+                             if line.startswith(("voluntary_ctxt", "nonvoluntary_ctxt")))
+        return total
+
+    def writes(self):
+        # Every frame, outline and repaint leaves through a write to the X server.
+        with open(f"/proc/{self.tumbo.pid}/io") as io:
+            return int(next(line for line in io if line.startswith("syscw:")).split()[1])
+
+    def assert_no_frame_for_five_seconds(self):
+        # Frames of 100 ms: a pet that went on playing unseen would wake fifty times or more.
+        def settled():
+            # What the change itself makes is written first.
+            start = self.writes()
+            time.sleep(0.5)
+            return self.writes() == start
+
+        wait_until(settled, what="the pet to stop writing")
+        before, woken = self.writes(), self.wakeups()
+        time.sleep(5)
+        self.assertEqual(self.writes() - before, 0)
+        self.assertLess(self.wakeups() - woken, 10)
+
+    def wait_for_frames(self):
+        shown = self.writes()
+        wait_until(lambda: self.writes() - shown >= 5, what="the frames to flow again")
+
+
+class NobodySeesThePet(NobodyWatches):
+    """A hidden pet makes and shows no frame, and its repaint rests, until it shows again."""
+
+    click_tray_icon = UsingThePet.click_tray_icon
+    start_with_a_hidden_pet = UsingThePet.start_with_a_hidden_pet
+
+    def test_a_hidden_pet_makes_no_frame_for_five_seconds_and_plays_again_when_shown(self):
+        pet = self.start_with_a_hidden_pet(500, 300)
+        self.assert_no_frame_for_five_seconds()
+        self.click_tray_icon()
+        wait_until(lambda: pet.geometry()["viewable"], what="the pet to show again")
+        self.wait_for_frames()
+
+
+class NobodySeesTheSession(NobodyWatches):
+    """The same while the screen saver runs or the session is locked, as the desktop's locker
+    says on the session bus."""
+
+    def screen_saver(self, active):
+        self.desktop.x("dbus-send", "--session", "--type=signal", "/org/freedesktop/ScreenSaver",
+                       "org.freedesktop.ScreenSaver.ActiveChanged", f"boolean:{str(active).lower()}",
+                       check=True)
+
+    def test_a_pet_behind_the_screen_saver_makes_no_frame_and_plays_again_after_it(self):
+        self.desktop.start_session_bus()
+        self.start_at(500, 300)
+        self.screen_saver(True)
+        self.assert_no_frame_for_five_seconds()
+        self.screen_saver(False)
+        self.wait_for_frames()
+
+
+class OnePetAFolder(TumboCase):
+    """A second start in a folder where a pet runs shows that pet and leaves the record to it."""
+
+    click_tray_icon = UsingThePet.click_tray_icon
+    start_with_a_hidden_pet = UsingThePet.start_with_a_hidden_pet
+
+    def pet_windows(self):
+        return self.desktop.x("xdotool", "search", "--onlyvisible", "--name", "^Tumbo$").split()
+
+    def start_again(self, folder=None):
+        again = self.desktop.spawn([TUMBO], cwd=folder or self.dir)
+        return again.wait(timeout=20)
+
+    def test_a_second_start_shows_the_hidden_pet_and_leaves_the_record_to_it(self):
+        pet = self.start_with_a_hidden_pet(500, 300)
+        self.assertEqual(self.pet_windows(), [])
+        with open(os.path.join(self.dir, "config.ini"), "rb") as record:
+            saved = record.read()
+        self.assertEqual(self.start_again(), 0)
+        wait_until(lambda: pet.geometry()["viewable"], what="the hidden pet to show")
+        self.assertEqual(self.pet_windows(), [str(pet.id)])
+        with open(os.path.join(self.dir, "config.ini"), "rb") as record:
+            self.assertEqual(record.read(), saved)
+        # The first pet's end writes where it was dragged, whatever came between.
+        self.drag((600, 375), (700, 425))
+        self.wait_geometry(pet, 600, 350)
+        self.assertEqual(self.start_again(), 0)
+        self.assertEqual(self.terminate(), 0)
+        self.assertEqual(self.read_record(), (600, 350, 0))
+
+    def test_a_killed_pet_stops_no_start_and_two_folders_run_side_by_side(self):
+        self.start_at(500, 300)
+        self.tumbo.kill()
+        self.tumbo.wait()
+        wait_until(lambda: not self.pet_windows(), what="the killed pet's window to go")
+        self.start()
+        self.wait_geometry(self.pet(), 500, 300)
+        other = tempfile.mkdtemp(prefix="tumbo-e2e-")
+        self.addCleanup(shutil.rmtree, other, True)
+        write_gif(os.path.join(other, "b.gif"),
+                  [figure(100, 100, KEY, BODY, lambda x, y: x < 25) for _ in range(2)], 10)
+        beside = self.desktop.spawn([TUMBO], cwd=other)
+        wait_until(lambda: len(self.pet_windows()) == 2, what="a pet for each folder")
+        self.assertIsNone(beside.poll())
+        self.assertIsNone(self.tumbo.poll())
+
 
 if __name__ == "__main__":
     unittest.main()

@@ -195,6 +195,37 @@ private:
 
 } // namespace
 
+TEST_F(AnimationWorkerTest, APausedWorkerMakesNoFrameUntilItIsResumed)
+{
+    // Frames of 10 ms: a worker that went on would draw dozens in the half seconds below.
+    fixtures::writeColourFrames(m_dir / "a.gif", 6, 4, {1, 1});
+    const auto serveFor = [this](std::chrono::milliseconds span) {
+        const auto end = std::chrono::steady_clock::now() + span;
+        serveUntil([end] { return std::chrono::steady_clock::now() >= end; });
+        return m_window.count(Kind::Draw);
+    };
+    for (const bool pausedBeforeStart : {false, true}) {
+        SCOPED_TRACE(pausedBeforeStart ? "paused before the start" : "paused while playing");
+        m_window.clear();
+        if (pausedBeforeStart) {
+            m_worker->pause();
+            start(m_dir / "a.gif");
+            EXPECT_EQ(serveFor(500ms), 0);
+        } else {
+            start(m_dir / "a.gif");
+            ASSERT_TRUE(serveUntilDraws(3));
+            m_worker->pause();
+            // A frame on its way when the pause came may still land; then none does.
+            const int landed = serveFor(300ms);
+            EXPECT_EQ(serveFor(500ms), landed);
+        }
+        const int before = m_window.count(Kind::Draw);
+        m_worker->resume();
+        EXPECT_TRUE(serveUntilDraws(before + 3));
+        stop();
+    }
+}
+
 TEST_F(AnimationWorkerTest, PreparationPlacesTheWindowAndStoresThePlacement)
 {
     struct Case {

@@ -6,6 +6,7 @@
 #include "animation/AnimationWorker.h"
 #include "catalogue/PositionRecord.h"
 #include "gifwriter/GifWriter.h"
+#include "platform/Desktop.h"
 #include "platform/x11/QtPetWindow.h"
 #include "window/Texts.h"
 
@@ -445,6 +446,40 @@ TEST_F(PetWindowTest, ACheckpointOrALostDisplaySavesThePlayingPicture)
         }
         dlg.OnDestroy();
     }
+}
+
+TEST_F(PetWindowTest, APlacePulledInsideTheScreenIsShownButTheRecordKeepsTheUserPlace)
+{
+    // Saved beyond the screen's bottom-right corner, as on a larger screen: the 8 x 6 picture
+    // opens flush with the corner, and the user's place is what is saved again, until a drag
+    // chooses another.
+    writeGif("a.gif");
+    const platform::Rect screen = platform::primaryScreenRect();
+    const catalogue::PositionRecord saved{screen.right + 300, screen.bottom + 200, 0};
+    ASSERT_EQ(saved.write(catalogue::kPositionFileName),
+              catalogue::PositionRecord::WriteResult::Written);
+    CTumboDlg dlg;
+    dlg.Create();
+    ASSERT_TRUE(dlg.OnInitDialog());
+    dlg.ShowAfterInit();
+    ASSERT_TRUE(waitFor([&] { return dlg.window().isVisible(); }));
+    platform::Rect r = dlg.window().windowRect();
+    EXPECT_EQ(r.left, screen.right - 8);
+    EXPECT_EQ(r.top, screen.bottom - 6);
+
+    dlg.OnDisplayChange();
+    r = dlg.window().windowRect();
+    EXPECT_EQ(r.left, screen.right - 8);
+    EXPECT_EQ(r.top, screen.bottom - 6);
+    dlg.OnSessionCheckpoint();
+    EXPECT_EQ(catalogue::PositionRecord::read(catalogue::kPositionFileName), saved);
+
+    dlg.OnLButtonDown({4, 3});
+    dlg.OnMouseMove({-96, -97});
+    dlg.OnLButtonUp({-96, -97});
+    dlg.OnDestroy();
+    EXPECT_EQ(catalogue::PositionRecord::read(catalogue::kPositionFileName),
+              (catalogue::PositionRecord{screen.right - 108, screen.bottom - 106, 0}));
 }
 
 TEST_F(PetWindowTest, AGoodPictureStoppedBeforeItsFirstFrameHasNotFailed)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace window {
 
@@ -152,6 +153,57 @@ TEST(DragClamp, AScreenChangeBringsAWindowOutsideBackAndLeavesOneInsideAlone)
         EXPECT_EQ(r.top, c.expected.top);
         EXPECT_EQ(r.right, c.expected.right);
         EXPECT_EQ(r.bottom, c.expected.bottom);
+    }
+}
+
+TEST(DragClamp, AfterEveryDisplayChangeThePetShowsAtTheUserPlaceOrAsNearAsTheScreenAllows)
+{
+    // A 200 x 150 pet that the user left at (1100, 600), flush with the right edge at (1720, 500),
+    // or in the corner at (1720, 930); each step is the primary screen after one change of the
+    // display, in the program's pixels.
+    struct Step {
+        const char *what;
+        platform::Rect screen;
+        platform::Point expected;
+    };
+    struct Case {
+        platform::Point user;
+        std::vector<Step> steps;
+    };
+    constexpr platform::Rect kFull{0, 0, 1920, 1080};
+    constexpr platform::Rect kSmall{0, 0, 800, 600};
+    // 1920 x 1080 device pixels at 125 % and 150 %.
+    constexpr platform::Rect kScaled125{0, 0, 1536, 864};
+    constexpr platform::Rect kScaled150{0, 0, 1280, 720};
+    const Case cases[] = {
+        {{1100, 600},
+         {{"full", kFull, {1100, 600}},
+          {"shrunk", kSmall, {600, 450}},
+          {"grown back", kFull, {1100, 600}},
+          {"another monitor primary", kRight, {1920, 600}},
+          {"the first monitor primary again", kFull, {1100, 600}}}},
+        {{1720, 500},
+         {{"at 100 %", kFull, {1720, 500}},
+          {"at 125 %", kScaled125, {1336, 500}},
+          {"at 150 %", kScaled150, {1080, 500}},
+          {"back at 100 %", kFull, {1720, 500}}}},
+        {{1720, 930},
+         {{"shrunk", kSmall, {600, 450}},
+          {"at 125 %", kScaled125, {1336, 714}},
+          {"full", kFull, {1720, 930}},
+          {"primary below", kBelow, {1720, 1080}},
+          {"full again", kFull, {1720, 930}}}},
+    };
+    for (const Case &c : cases) {
+        for (const Step &step : c.steps) {
+            SCOPED_TRACE(std::to_string(c.user.x) + "," + std::to_string(c.user.y) + " " +
+                         step.what);
+            const platform::Rect r = placeOnScreen(c.user, 200, 150, step.screen);
+            EXPECT_EQ(r.left, step.expected.x);
+            EXPECT_EQ(r.top, step.expected.y);
+            EXPECT_EQ(r.right - r.left, 200);
+            EXPECT_EQ(r.bottom - r.top, 150);
+        }
     }
 }
 

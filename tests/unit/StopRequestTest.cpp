@@ -46,4 +46,40 @@ TEST(StopRequest, ARequestMadeAgainChangesNothing)
     EXPECT_FALSE(stop.sleepUntil(StopRequest::Clock::now() + 1h));
 }
 
+TEST(StopRequest, APauseHoldsTheWorkerUntilItIsResumedOrStopped)
+{
+    StopRequest notPaused;
+    EXPECT_TRUE(notPaused.waitWhilePaused());
+
+    // Resumed or stopped from another thread: an endless wait that ends proves it woke the worker.
+    for (const bool stopped : {false, true}) {
+        SCOPED_TRACE(stopped ? "stopped" : "resumed");
+        StopRequest stop;
+        stop.pause();
+        EXPECT_TRUE(stop.isPaused());
+        std::thread ui([&stop, stopped] {
+            std::this_thread::sleep_for(10ms);
+            if (stopped)
+                stop.request();
+            else
+                stop.resume();
+        });
+        EXPECT_EQ(stop.waitWhilePaused(), !stopped);
+        ui.join();
+    }
+
+    // A pause asked after the stop holds nothing, and one that ended leaves no wait behind.
+    StopRequest stop;
+    stop.request();
+    stop.pause();
+    EXPECT_FALSE(stop.waitWhilePaused());
+    StopRequest again;
+    again.pause();
+    again.resume();
+    again.pause();
+    again.resume();
+    EXPECT_FALSE(again.isPaused());
+    EXPECT_TRUE(again.waitWhilePaused());
+}
+
 } // namespace animation
