@@ -8,9 +8,9 @@
 namespace platform {
 
 // The screen savers' ActiveChanged(bool) lands in a checkable action's setChecked(bool), a slot
-// the toolkit's own meta-object has, and its toggled(bool) says it on. Any sender is heard, as
-// each desktop's locker owns the name under its own connection; a false report costs only frames
-// not shown until the next one.
+// the toolkit's own meta-object has, and its toggled(bool) says it on. Only the program that owns
+// the screen saver's name on the bus is heard, whichever connection it holds the name under:
+// another program of the session could otherwise stop the pet with a signal of that name.
 class SessionWatcher::Impl final : public QObject {
 public:
     explicit Impl(std::function<void(bool)> changed)
@@ -26,7 +26,7 @@ public:
             const QString interface = QString::fromLatin1(name);
             const QString path =
                 QLatin1Char('/') + QString(interface).replace(QLatin1Char('.'), QLatin1Char('/'));
-            bus.connect(QString(), path, interface, QStringLiteral("ActiveChanged"), &m_active,
+            bus.connect(interface, path, interface, QStringLiteral("ActiveChanged"), &m_active,
                         SLOT(setChecked(bool)));
         }
     }

@@ -3,6 +3,7 @@
 import os
 import re
 import shutil
+import signal
 import stat
 import tempfile
 import time
@@ -267,20 +268,27 @@ class NobodySeesThePet(NobodyWatches):
 
 class NobodySeesTheSession(NobodyWatches):
     """The same while the screen saver runs or the session is locked, as the desktop's locker
-    says on the session bus."""
-
-    def screen_saver(self, active):
-        self.desktop.x("dbus-send", "--session", "--type=signal", "/org/freedesktop/ScreenSaver",
-                       "org.freedesktop.ScreenSaver.ActiveChanged", f"boolean:{str(active).lower()}",
-                       check=True)
+    says on the session bus; a signal of the same name from another program is not heard."""
 
     def test_a_pet_behind_the_screen_saver_makes_no_frame_and_plays_again_after_it(self):
         self.desktop.start_session_bus()
+        saver = self.desktop.spawn(["/usr/bin/python3", os.path.join(
+            os.path.dirname(__file__), "fake_screen_saver.py")])
+        wait_until(lambda: "org.freedesktop.ScreenSaver" in self.desktop.bus_names(),
+                   what="the screen saver on the bus")
         self.start_at(500, 300)
-        self.screen_saver(True)
+        saver.send_signal(signal.SIGUSR1)
         self.assert_no_frame_for_five_seconds()
-        self.screen_saver(False)
+        saver.send_signal(signal.SIGUSR2)
         self.wait_for_frames()
+        # Another program's signal of the same name, once the pet is known to hear the saver's:
+        # heard, it would stop the frames within milliseconds, leaving a few writes in five
+        # seconds where a playing pet makes some fifty.
+        self.desktop.x("dbus-send", "--session", "--type=signal", "/org/freedesktop/ScreenSaver",
+                       "org.freedesktop.ScreenSaver.ActiveChanged", "boolean:true", check=True)
+        before = self.writes()
+        time.sleep(5)
+        self.assertGreater(self.writes() - before, 20, "a stranger's signal stopped the pet")
 
 
 class OnePetAFolder(TumboCase):
