@@ -1,10 +1,15 @@
 """Frames keep their time: every frame of the picture has a colour of its own, and the pet's
 centre is read from the screen every few milliseconds while a person opens a menu, hides and
-shows the pet from the tray, or switches to a picture too large for the X server to keep. No
-frame may stay on screen longer than its delay and one period of the 360 ms repaint, and after
-a switch no pixel of the old picture may show."""
+shows the pet from the tray, or switches to a picture too large for the X server to keep, and
+while the X server's clock is stepped forward, back, or stopped. No frame may stay on screen
+longer than its delay and one period of the 360 ms repaint, and after a switch no pixel of the
+old picture may show."""
 
 import os
+import shutil
+import struct
+import subprocess
+import tempfile
 import threading
 import time
 import unittest
@@ -87,7 +92,9 @@ def longest_frames(samples, colours, since=0.0):
     return sorted(runs, reverse=True)
 
 
-class FramesKeepTheirTime(TumboCase):
+class PicturePlay(TumboCase):
+    """Starts the pet on a picture of SMALL_FRAMES colours and reads its centre."""
+
     def start_small(self, extra=()):
         frames = [figure(SIDE, SIDE, KEY, colour, lambda x, y: x < 10 and y < 10)
                   for colour in SMALL_COLOURS]
@@ -108,11 +115,14 @@ class FramesKeepTheirTime(TumboCase):
 
     def assert_frames_keep_time(self, samples, colours, delay_ms, since=0.0):
         runs = longest_frames(samples, colours, since)
-        self.assertGreater(len(runs), 2 * len(colours), "too few frames were seen")
+        self.assertGreater(len(runs), 2 * len(colours),
+                           f"too few frames were seen; the longest: {runs[:3]}")
         longest, frame = runs[0]
         self.assertLessEqual(longest, delay_ms + REPAINT_MS,
                              f"frame {frame} stayed {longest:.0f} ms; the longest: {runs[:5]}")
 
+
+class FramesKeepTheirTime(PicturePlay):
     def test_a_menu_and_a_menu_choice_leave_the_frames_on_time(self):
         pet, sampler = self.start_small()
         self.click(*MENU_CLICK, button=3)
@@ -179,6 +189,54 @@ class FramesKeepTheirTime(TumboCase):
         self.assertIsNotNone(first_big, "the big picture never showed")
         self.assertEqual(stale, [], "grabs that showed pixels of the old picture")
         self.assert_frames_keep_time(samples, BIG_COLOURS, BIG_DELAY_MS, first_big)
+
+
+class ServerClockSteps(PicturePlay):
+    """The X server runs with server_clock_shim.c preloaded, which moves its clock as the test
+    writes; the program and the test keep the machine's."""
+
+    def setUp(self):
+        work = tempfile.mkdtemp(prefix="tumbo-clock-")
+        self.addCleanup(shutil.rmtree, work, True)
+        shim = os.path.join(work, "server_clock_shim.so")
+        subprocess.run(["cc", "-shared", "-fPIC", "-O2", "-o", shim,
+                        os.path.join(os.path.dirname(__file__), "server_clock_shim.c"), "-ldl"],
+                       check=True)
+        self.control = os.path.join(work, "clock")
+        with open(self.control, "wb") as control:
+            control.write(bytes(16))
+        preload = {"LD_PRELOAD": shim, "SERVER_CLOCK_SHIM": self.control}
+        os.environ.update(preload)
+        try:
+            super().setUp()
+        finally:
+            for name in preload:
+                os.environ.pop(name)
+        # The program and the tools the test runs keep the machine's clock.
+        for name in preload:
+            self.desktop.env.pop(name)
+
+    def move_server_clock(self, step_ns, stopped_at_ns=0):
+        # Written in place: the server maps the file, and one cut short under it would kill it.
+        with open(self.control, "r+b") as control:
+            control.write(struct.pack("<qq", step_ns, stopped_at_ns))
+
+    def test_the_frames_keep_their_time_when_the_servers_clock_steps_or_stops(self):
+        pet, sampler = self.start_small()
+        second = 1_000_000_000
+        # Forward 3 s; back 8 s; stopped for 5 s; going again, the stopped time skipped.
+        for what, step, stop_for in (("forward 3 s", 3 * second, 0),
+                                     ("back 8 s", -5 * second, 0),
+                                     ("stopped", -5 * second, 5)):
+            with self.subTest(what):
+                since = time.monotonic()
+                self.move_server_clock(step, time.monotonic_ns() if stop_for else 0)
+                time.sleep(stop_for or 3)
+                self.move_server_clock(step)
+                time.sleep(1)
+                self.assert_frames_keep_time(sampler.samples, SMALL_COLOURS, SMALL_DELAY_MS,
+                                             since)
+        sampler.stop()
 
 
 if __name__ == "__main__":
