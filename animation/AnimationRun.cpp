@@ -119,35 +119,16 @@ void AnimationRun::runFrameLoop()
     std::uint32_t k = 0;
     StopRequest::Clock::time_point due = m_stop.now();
     bool shapeSet = false;
-    // Frames taken ahead leave together before the worker sleeps; under g_csState, so none is sent
-    // once a stop has lowered the flag.
-    bool unsent = false;
-    const auto sleepUntil = [this, &unsent](StopRequest::Clock::time_point wakeUp) {
-        if (std::exchange(unsent, false)) {
-            const std::lock_guard lock(g_csState);
-            if (g_bAnimReady == 0)
-                return false;
-            m_window.sendFramesAheadFromWorker();
-        }
-        return m_stop.sleepUntil(wakeUp);
-    };
     // After a pause the window's outline is the one of the last frame shown, which need not be
     // the one before the next.
     bool outlineUnknown = false;
     for (;;) {
         if (m_stop.isPaused()) {
-            if (std::exchange(unsent, false)) {
-                const std::lock_guard lock(g_csState);
-                if (g_bAnimReady == 0)
-                    return;
-                m_window.sendFramesAheadFromWorker();
-            }
             if (!m_stop.waitWhilePaused())
                 return;
             catchUp(k, due);
             outlineUnknown = true;
         }
-        const std::uint32_t previous = k;
         k = k + 1 == count ? 0 : k + 1;
         FrameHandOff frame;
         frame.index = k;
@@ -158,39 +139,18 @@ void AnimationRun::runFrameLoop()
             m_frames->image().selectActiveFrame(k);
             frame.image = m_frames->image().activeFrame();
         }
-        // A frame not yet due goes to a window that can have it shown at its time, and this
-        // thread wakes once for a few seconds of frames; otherwise it waits for the frame's time.
-        bool handedAhead = false;
-        if (shapeSet && due > m_stop.now()) {
+        // The first frame goes through the UI thread, which shows the window with it; the rest
+        // go straight to the window where it can take them, which spares the UI thread a wake-up
+        // a frame. Under g_csState, so no frame is shown once a stop has lowered the flag.
+        bool presented = false;
+        if (shapeSet) {
             const std::lock_guard lock(g_csState);
             if (g_bAnimReady == 0)
                 return;
-            handedAhead = m_window.presentFrameAheadFromWorker(frame, due);
-            unsent |= handedAhead;
+            presented = m_window.presentFrameFromWorker(frame);
         }
-        if (!handedAhead) {
-            if (shapeSet && !sleepUntil(due))
-                return;
-            // Hidden while the worker slept: the frame is not shown, and the pause takes the
-            // schedule up again where this frame was due.
-            if (m_stop.isPaused()) {
-                k = previous;
-                continue;
-            }
-            // The first frame goes through the UI thread, which shows the window with it; the
-            // rest go straight to the window where it can take them, which spares the UI thread
-            // a wake-up a frame. Under g_csState, so no frame is shown once a stop has lowered
-            // the flag.
-            bool presented = false;
-            if (shapeSet) {
-                const std::lock_guard lock(g_csState);
-                if (g_bAnimReady == 0)
-                    return;
-                presented = m_window.presentFrameFromWorker(frame);
-            }
-            if (!presented && !windowCall([this, &frame] { m_window.presentFrame(frame); }))
-                return;
-        }
+        if (!presented && !windowCall([this, &frame] { m_window.presentFrame(frame); }))
+            return;
         shapeSet = true;
         outlineUnknown = false;
         const Milliseconds delay(m_frames->delayMs(k));
@@ -203,12 +163,13 @@ void AnimationRun::runFrameLoop()
         // wait. After a stall of more than a whole delay the schedule starts again from now
         // instead of rushing the missed frames out.
         due += delay;
-        const auto now = m_stop.now();
-        if (now - due > delay)
+        if (const auto now = m_stop.now(); now - due > delay)
             due = now;
-        // Frames handed ahead reach kHandAhead past now; the next ones go when half of that is
-        // left.
-        if (handedAhead && due - now >= kHandAhead && !sleepUntil(due - kHandAhead / 2))
+        // Each frame is shown at its own time, by this thread: a frame handed to the window
+        // system ahead of its time would have to be taken back whenever anything else painted the
+        // window, and a clock that is not this one decides when it shows. A pause that comes
+        // meanwhile is seen when the sleep ends, before the next frame.
+        if (!m_stop.sleepUntil(due))
             return;
     }
 }

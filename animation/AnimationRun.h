@@ -42,10 +42,6 @@ public:
     // Plays the picture `name` until a stop. Returns Ok, or why the picture could not be played.
     image::ImageStatus play(const char16_t *name);
 
-    // How far ahead of their time frames go to a window that takes them ahead: the worker wakes
-    // about once in half of it.
-    static constexpr std::chrono::milliseconds kHandAhead{2000};
-
 private:
     image::ImageStatus open(const char16_t *name);
     bool placeWindow();

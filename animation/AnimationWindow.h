@@ -4,7 +4,6 @@
 #include "image/ImageStatus.h"
 #include "platform/Region.h"
 
-#include <chrono>
 #include <cstdint>
 #include <string>
 
@@ -46,21 +45,6 @@ public:
     // first of a picture: shows it as presentFrame() would, without waking the UI thread. Returns
     // false, having done nothing, when the window cannot; the frame then goes to presentFrame().
     virtual bool presentFrameFromWorker(const FrameHandOff &frame) = 0;
-    // The same for a frame due at `due` on the worker's clock, which lies ahead: a window whose
-    // display can show the frame at that time by itself takes it now, and the worker need not
-    // wake for it. Returns false, having done nothing, when the window cannot; the frame then
-    // waits for its time. A window that never can keeps this default. The frames it has taken
-    // ahead are taken back when it releases its frames.
-    virtual bool presentFrameAheadFromWorker(const FrameHandOff &frame,
-                                             std::chrono::steady_clock::time_point due)
-    {
-        (void)frame;
-        (void)due;
-        return false;
-    }
-    // On the worker thread, with g_csState held and the ready flag up, before it sleeps after
-    // frames taken ahead: the window sends them, together.
-    virtual void sendFramesAheadFromWorker() {}
     // Once a worker has ended after a stop, on the UI thread: the frames it handed over will not
     // be shown again, and the window lets go of them, so that no paint shows one in the next
     // picture's window.

@@ -3,7 +3,6 @@
 #include "Region.h"
 #include "frame/Frame.h"
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -80,17 +79,6 @@ public:
     // display connection of the window's own). False, doing nothing, where it cannot (the
     // Windows one, or any window before its first show); the two UI-thread calls then do it.
     bool presentFromWorkerThread(const frame::Frame &frame, const Region *shape);
-    // Any thread: presentFromWorkerThread() at `due` on the steady clock, which lies ahead: the
-    // window system holds the frame back until then, so the caller need not wake for it. False,
-    // doing nothing, where the backend cannot (the Linux one can, through the X SYNC extension),
-    // before the toolkit has painted the window since it showed, or for a frame or outline the
-    // server does not keep yet, which needs its answer; the caller then presents the frame at its
-    // time. What is held back is taken back when the window hides or lets go of its frame.
-    bool presentAheadFromWorkerThread(const frame::Frame &frame, const Region *shape,
-                                      std::chrono::steady_clock::time_point due);
-    // Any thread: sends the frames presentAheadFromWorkerThread() took, which wait to leave
-    // together; their caller calls it before it sleeps.
-    void sendAheadFromWorkerThread();
     // Lets go of the frame last held, which will not be shown again: until the next one, paints
     // erase to the background.
     void releaseFrame();

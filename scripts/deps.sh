@@ -1,7 +1,7 @@
 # Debian packages the build, the package and the tests need; sourced by scripts/test,
 # scripts/run and scripts/package.
 TUMBO_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config qt6-base-dev libgif-dev
-    libxcb1-dev libxcb-shape0-dev libxcb-sync-dev libpng-dev)
+    libxcb1-dev libxcb-shape0-dev libpng-dev)
 # Building the Debian package and checking it.
 TUMBO_PACKAGE_PACKAGES=(dpkg-dev debhelper fakeroot lintian desktop-file-utils appstream man-db)
 TUMBO_TEST_PACKAGES=(googletest libgtest-dev libbenchmark-dev clang libclang-rt-14-dev

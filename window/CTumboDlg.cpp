@@ -490,17 +490,6 @@ bool CTumboDlg::presentFrameFromWorker(const animation::FrameHandOff &frame)
     return m_window->presentFromWorkerThread(frame.image, frame.shape);
 }
 
-bool CTumboDlg::presentFrameAheadFromWorker(const animation::FrameHandOff &frame,
-                                            std::chrono::steady_clock::time_point due)
-{
-    return m_window->presentAheadFromWorkerThread(frame.image, frame.shape, due);
-}
-
-void CTumboDlg::sendFramesAheadFromWorker()
-{
-    m_window->sendAheadFromWorkerThread();
-}
-
 void CTumboDlg::releaseFrames()
 {
     if (m_window)

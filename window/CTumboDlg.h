@@ -8,7 +8,6 @@
 
 #include <array>
 #include <bitset>
-#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -123,9 +122,6 @@ public:
     void setForegroundWindow() override;
     void presentFrame(const animation::FrameHandOff &frame) override;
     bool presentFrameFromWorker(const animation::FrameHandOff &frame) override;
-    bool presentFrameAheadFromWorker(const animation::FrameHandOff &frame,
-                                     std::chrono::steady_clock::time_point due) override;
-    void sendFramesAheadFromWorker() override;
     bool setWindowRgn(const platform::Region &shape);
     void releaseFrames() override;
     void animationFailed(const std::u16string &name, image::ImageStatus status) override;

@@ -513,16 +513,6 @@ bool PetWindow::presentFromWorkerThread(const frame::Frame &, const Region *)
     return false;
 }
 
-bool PetWindow::presentAheadFromWorkerThread(const frame::Frame &, const Region *,
-                                             std::chrono::steady_clock::time_point)
-{
-    // Windows has no way to have a frame shown later without the program: it waits for its time.
-    return false;
-}
-
-void PetWindow::sendAheadFromWorkerThread()
-{}
-
 void PetWindow::releaseFrame()
 {
     m_widget->releaseFrame();

@@ -50,17 +50,104 @@ QRegion shapeOutline(const Region &shape, const QRect &whole, std::optional<std:
     return shape.isEmpty() ? kNothingVisible : toQRegion(shape);
 }
 
+bool HeldFrame::drawOnOutput(const QRect &area)
+{
+    return m_output->drawFrame(m_frame.key(), m_frame.size(), area & m_onScreen, composer());
+}
+
+void HeldFrame::prepareOnOutput()
+{
+    m_output->prepareFrame(m_frame.key(), m_frame.size(), composer());
+    // A kept frame is a copy on the server: its outline and its pixels go as one change, which
+    // no screen grab or compositing manager sees halfway.
+    if (m_output->isBackground(m_frame.key()))
+        m_output->beginAtomicBatch();
+}
+
+x11::FrameOutput::Composer HeldFrame::composer()
+{
+    return [this](const QRect &part) -> const QImage & {
+        return m_frame.composed(part);
+    };
+}
+
+bool HeldFrame::outputWorks()
+{
+    if (m_output == nullptr)
+        return false;
+    if (!m_output->fault())
+        return true;
+    const std::string why = *m_output->fault();
+    m_output.reset();
+    m_outputLost(why);
+    return false;
+}
+
+bool HeldFrame::shown(std::uint8_t depth, bool openOutput)
+{
+    const std::lock_guard guard(m_lock);
+    m_depth = depth;
+    m_frame.setCutout(depth == 32 ? Cutout::Transparent : Cutout::Background);
+    if (m_output == nullptr && openOutput)
+        m_output = x11::FrameOutput::open(m_window.windowHandle());
+    if (m_pendingShape) {
+        // In place before the window maps, so no frame shows uncut.
+        applyShape(*m_pendingShape);
+        m_pendingShape.reset();
+        if (outputWorks()) {
+            m_output->sync();
+            outputWorks();
+        }
+    }
+    m_shown = true;
+    return m_output != nullptr;
+}
+
+void HeldFrame::hidden()
+{
+    const std::lock_guard guard(m_lock);
+    m_shown = false;
+    m_shownKey = 0;
+    if (m_queuedShape)
+        m_pendingShape = takeQueuedShape();
+}
+
+void HeldFrame::placed(qreal ratio, const QRect &onScreen)
+{
+    const std::lock_guard guard(m_lock);
+    if (ratio != m_frame.ratio()) {
+        // The frames the server keeps are of the old size.
+        m_frame.setRatio(ratio);
+        if (outputWorks())
+            m_output->forgetFrames();
+    }
+    m_onScreen = onScreen;
+}
+
+void HeldFrame::outputFailed()
+{
+    const std::lock_guard guard(m_lock);
+    if (m_lastShape && m_cutsOutline && m_shown)
+        applyShape(*m_lastShape);
+}
+
+bool HeldFrame::hasOutput()
+{
+    const std::lock_guard guard(m_lock);
+    return outputWorks();
+}
+
 void HeldFrame::holdFrame(const frame::Frame &next)
 {
-    const std::lock_guard guard(lock);
-    this->frame.hold(next);
-    shownKey = 0;
+    const std::lock_guard guard(m_lock);
+    m_frame.hold(next);
+    m_shownKey = 0;
     // The UI thread is handed the first frame of each picture; the frames the server keeps
     // of the last picture will not be shown again, nor will their outlines.
     forgetOutlines();
     if (outputWorks())
-        output->forgetFrames();
-    if (!shown)
+        m_output->forgetFrames();
+    if (!m_shown)
         return;
     // Straight to the window where the X server takes the pixels as they are; the toolkit's
     // paint would cost a round trip to the server and two thread wake-ups more a frame.
@@ -75,133 +162,101 @@ void HeldFrame::holdFrame(const frame::Frame &next)
     }
     if (const std::optional<QRegion> shape = takeQueuedShape())
         widenOutline(*shape);
-    if (!x11::putFrame(window.windowHandle(), depth, this->frame.composed(onScreen), onScreen))
-        window.update();
+    if (!x11::putFrame(m_window.windowHandle(), m_depth, m_frame.composed(m_onScreen), m_onScreen))
+        m_window.update();
     narrowOutline();
 }
 
 void HeldFrame::releaseFrame()
 {
-    const std::lock_guard guard(lock);
-    // The window keeps what the server last drew, and no frame handed ahead comes after it.
-    takeBackHeldFrames(false);
-    this->frame.clear();
-    shownKey = 0;
+    const std::lock_guard guard(m_lock);
+    m_frame.clear();
+    m_shownKey = 0;
     forgetOutlines();
     if (outputWorks()) {
-        output->forgetFrames();
+        m_output->forgetFrames();
         flushOutput();
     }
 }
 
 bool HeldFrame::presentFromWorkerThread(const frame::Frame &next, const Region *shape,
-                                        std::optional<std::size_t> maxRects,
-                                        std::optional<std::chrono::steady_clock::time_point> due)
+                                        std::optional<std::size_t> maxRects)
 {
-    const std::lock_guard guard(lock);
+    const std::lock_guard guard(m_lock);
     if (!outputWorks())
         return false;
-    if (shape == nullptr && shown && next.cacheKey() == shownKey && shownArea == onScreen)
+    if (shape == nullptr && m_shown && next.cacheKey() == m_shownKey && m_shownArea == m_onScreen)
         return true;
     const std::optional<Outline> given =
         shape != nullptr ? std::optional(outlineOf(next, *shape, maxRects)) : std::nullopt;
-    if (due && !(mayHoldBack(next, given) && output->holdUntil(*due)))
-        return false;
     if (given) {
-        this->frame.setOutline(given->shape);
-        lastShape = given->shape;
+        m_frame.setOutline(given->shape);
+        m_lastShape = given->shape;
     }
-    this->frame.hold(next);
-    shownKey = 0;
+    m_frame.hold(next);
+    m_shownKey = 0;
     // An outline the UI thread gave and no frame has yet drawn goes with this frame, unless
     // the frame brings its own.
     const std::optional<QRegion> queued = takeQueuedShape();
     const QRegion *outline = given ? &given->shape : queued ? &*queued : nullptr;
-    if (!shown) {
-        if (outline != nullptr && cutsOutline)
-            pendingShape = *outline;
+    if (!m_shown) {
+        if (outline != nullptr && m_cutsOutline)
+            m_pendingShape = *outline;
         return true;
     }
     // The outline, the frame and the narrowed outline leave in one flush, so nothing sees
     // the window between them.
     prepareOnOutput();
-    if (outline != nullptr && cutsOutline)
+    if (outline != nullptr && m_cutsOutline)
         widenOutline(*outline, given ? given->key : 0);
     const bool drawn = drawOnOutput();
     narrowOutline();
-    // A frame held back leaves with the others of its handful, when the caller sends them.
-    const bool sent = due ? outputWorks() : flushOutput();
-    if (sent && drawn) {
-        shownKey = next.cacheKey();
-        shownArea = onScreen;
+    if (flushOutput() && drawn) {
+        m_shownKey = next.cacheKey();
+        m_shownArea = m_onScreen;
         return true;
     }
     // A failed output gave nothing: the frame goes the toolkit's way, outline and all.
-    if (output == nullptr)
+    if (m_output == nullptr)
         return false;
-    QMetaObject::invokeMethod(&window, qOverload<>(&QWidget::update), Qt::QueuedConnection);
+    QMetaObject::invokeMethod(&m_window, qOverload<>(&QWidget::update), Qt::QueuedConnection);
     return true;
-}
-
-bool HeldFrame::mayHoldBack(const frame::Frame &next, const std::optional<Outline> &outline)
-{
-    return shown && toolkitPainted && !queuedShape && output->keepsFrame(next.cacheKey()) &&
-           (!outline || !cutsOutline || (outline->key != 0 && output->keepsShape(outline->key)));
-}
-
-void HeldFrame::sendHeldBack()
-{
-    const std::lock_guard guard(lock);
-    flushOutput();
-}
-
-void HeldFrame::takeBackHeldFrames(bool showHeld)
-{
-    if (!outputWorks() || !output->dropHeldRequests() || !showHeld || !outputWorks())
-        return;
-    if (lastShape && cutsOutline)
-        applyShape(*lastShape);
-    const bool drawn = drawOnOutput();
-    if (flushOutput() && drawn) {
-        shownKey = this->frame.key();
-        shownArea = onScreen;
-    }
 }
 
 void HeldFrame::setShape(const QRegion &shape)
 {
-    const std::lock_guard guard(lock);
-    this->frame.setOutline(shape);
-    shownKey = 0;
-    lastShape = shape;
-    if (!cutsOutline)
+    const std::lock_guard guard(m_lock);
+    m_frame.setOutline(shape);
+    m_shownKey = 0;
+    m_lastShape = shape;
+    if (!m_cutsOutline)
         return;
-    if (!shown) {
-        pendingShape = shape;
+    if (!m_shown) {
+        m_pendingShape = shape;
         return;
     }
-    pendingShape.reset();
+    m_pendingShape.reset();
     if (!outputWorks()) {
         widenOutline(shape);
         return;
     }
     // The frame that comes with the outline is drawn in the same batch; should none come,
     // the outline is sent once the event loop has the window again.
-    queuedShape = shape;
-    if (!std::exchange(shapeSendQueued, true))
+    m_queuedShape = shape;
+    if (!std::exchange(m_shapeSendQueued, true))
         QMetaObject::invokeMethod(
-            &window, [this] { sendQueuedShape(); }, Qt::QueuedConnection);
+            &m_window, [this] { sendQueuedShape(); }, Qt::QueuedConnection);
 }
 
 void HeldFrame::sendQueuedShape()
 {
-    const std::lock_guard guard(lock);
-    shapeSendQueued = false;
+    const std::lock_guard guard(m_lock);
+    m_shapeSendQueued = false;
     const std::optional<QRegion> shape = takeQueuedShape();
     if (!shape)
         return;
-    if (!shown) {
-        pendingShape = shape;
+    if (!m_shown) {
+        m_pendingShape = shape;
         return;
     }
     widenOutline(*shape);
@@ -213,87 +268,87 @@ HeldFrame::Outline HeldFrame::outlineOf(const frame::Frame &next, const Region &
                                         std::optional<std::size_t> maxRects)
 {
     const QRect whole(0, 0, static_cast<int>(next.width()), static_cast<int>(next.height()));
-    auto kept = outlines.find(&shape);
-    if (kept != outlines.end() && kept->second.frameKey == next.cacheKey())
+    auto kept = m_outlines.find(&shape);
+    if (kept != m_outlines.end() && kept->second.frameKey == next.cacheKey())
         return kept->second;
     Outline outline{next.cacheKey(), shapeOutline(shape, whole, maxRects), 0};
     const auto rects = static_cast<std::size_t>(outline.shape.rectCount());
-    if (outline.frameKey == 0 || outlineRects + rects > kKeptOutlineRects)
+    if (outline.frameKey == 0 || m_outlineRects + rects > kKeptOutlineRects)
         return outline;
-    outline.key = ++lastOutlineKey;
-    if (kept != outlines.end())
-        outlineRects -= static_cast<std::size_t>(kept->second.shape.rectCount());
-    outlines.insert_or_assign(&shape, outline);
-    outlineRects += rects;
+    outline.key = ++m_lastOutlineKey;
+    if (kept != m_outlines.end())
+        m_outlineRects -= static_cast<std::size_t>(kept->second.shape.rectCount());
+    m_outlines.insert_or_assign(&shape, outline);
+    m_outlineRects += rects;
     return outline;
 }
 
 void HeldFrame::forgetOutlines()
 {
-    outlines.clear();
-    outlineRects = 0;
+    m_outlines.clear();
+    m_outlineRects = 0;
 }
 
 bool HeldFrame::showsHeldFrame()
 {
-    const std::lock_guard guard(lock);
-    return shown && shownKey != 0 && shownKey == this->frame.key() && shownArea == onScreen &&
-           outputWorks() && output->isBackground(shownKey);
+    const std::lock_guard guard(m_lock);
+    return m_shown && m_shownKey != 0 && m_shownKey == m_frame.key() && m_shownArea == m_onScreen &&
+           outputWorks() && m_output->isBackground(m_shownKey);
 }
 
 std::optional<QRegion> HeldFrame::takeQueuedShape()
 {
-    std::optional<QRegion> shape = std::move(queuedShape);
-    queuedShape.reset();
+    std::optional<QRegion> shape = std::move(m_queuedShape);
+    m_queuedShape.reset();
     return shape;
 }
 
 void HeldFrame::applyShape(const QRegion &shape)
 {
-    narrowTo.reset();
-    sendShape(toDevicePixels(shape, this->frame.ratio()));
+    m_narrowTo.reset();
+    sendShape(toDevicePixels(shape, m_frame.ratio()));
 }
 
 void HeldFrame::widenOutline(const QRegion &shape, std::uint64_t key)
 {
-    const QRegion device = toDevicePixels(shape, this->frame.ratio());
-    const bool transparent = this->frame.cutout() == Cutout::Transparent && sentShape.has_value();
-    narrowTo.reset();
+    const QRegion device = toDevicePixels(shape, m_frame.ratio());
+    const bool transparent = m_frame.cutout() == Cutout::Transparent && m_sentShape.has_value();
+    m_narrowTo.reset();
     if (transparent && outputWorks()) {
         // The server unites the new outline with the one it has, which costs the frame a request
         // of a few bytes where the outline is kept.
-        narrowTo = device;
-        narrowKey = key;
-        output->setShape(device, key, true);
+        m_narrowTo = device;
+        m_narrowKey = key;
+        m_output->setShape(device, key, true);
         return;
     }
-    const bool widen = transparent && !sentShape->subtracted(device).isEmpty();
+    const bool widen = transparent && !m_sentShape->subtracted(device).isEmpty();
     if (widen) {
-        narrowTo = device;
-        narrowKey = key;
+        m_narrowTo = device;
+        m_narrowKey = key;
     }
-    sendShape(widen ? device.united(*sentShape) : device, widen ? 0 : key);
+    sendShape(widen ? device.united(*m_sentShape) : device, widen ? 0 : key);
 }
 
 void HeldFrame::narrowOutline()
 {
-    if (const std::optional<QRegion> device = std::exchange(narrowTo, std::nullopt))
-        sendShape(*device, narrowKey);
+    if (const std::optional<QRegion> device = std::exchange(m_narrowTo, std::nullopt))
+        sendShape(*device, m_narrowKey);
 }
 
 void HeldFrame::sendShape(const QRegion &device, std::uint64_t key)
 {
-    sentShape = device;
+    m_sentShape = device;
     if (outputWorks())
-        output->setShape(device, key);
-    else if (!x11::setShape(window.windowHandle(), device))
-        window.setMask(device);
+        m_output->setShape(device, key);
+    else if (!x11::setShape(m_window.windowHandle(), device))
+        m_window.setMask(device);
 }
 
 void WidgetPainter::drawHeldFrame()
 {
-    const std::lock_guard lock(m_held.lock);
-    const QImage &frame = m_held.frame.composed(toDevicePixels(m_area, m_held.frame.ratio()));
+    const std::lock_guard lock(m_held.m_lock);
+    const QImage &frame = m_held.m_frame.composed(toDevicePixels(m_area, m_held.m_frame.ratio()));
     if (frame.isNull())
         return;
     const qreal ratio = frame.devicePixelRatio();
@@ -321,8 +376,8 @@ void WidgetPainter::fillRest()
 
 void OutputPainter::drawHeldFrame()
 {
-    const std::lock_guard lock(m_held.lock);
-    const QRect rows = QRect(QPoint(0, 0), m_held.frame.size()) & m_area;
+    const std::lock_guard lock(m_held.m_lock);
+    const QRect rows = QRect(QPoint(0, 0), m_held.m_frame.size()) & m_area;
     if (rows.isEmpty() || !m_held.outputWorks() || !m_held.drawOnOutput(rows))
         return;
     m_drawn = rows;
@@ -330,11 +385,11 @@ void OutputPainter::drawHeldFrame()
 
 void OutputPainter::fillRest()
 {
-    const std::lock_guard lock(m_held.lock);
+    const std::lock_guard lock(m_held.m_lock);
     if (!m_held.outputWorks())
         return;
-    m_held.output->fill(QRegion(m_area & m_held.onScreen).subtracted(m_drawn),
-                        m_held.frame.backgroundPixel());
+    m_held.m_output->fill(QRegion(m_area & m_held.m_onScreen).subtracted(m_drawn),
+                          m_held.m_frame.backgroundPixel());
     // The frame and the fill leave together; a failure is seen now, not at the frame frame.
     m_held.flushOutput();
 }

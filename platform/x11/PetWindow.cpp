@@ -97,7 +97,7 @@ public:
         // screen's own depth keeps what lies beneath wherever the outline grows before the frame
         // lands, where one with alpha would show its stale pixels. Without outlines the window
         // is a rectangle, which stays opaque.
-        if (m_held.cutsOutline && x11::isX11() && x11::isXWayland())
+        if (m_held.cutsOutline() && x11::isX11() && x11::isXWayland())
             setAttribute(Qt::WA_TranslucentBackground);
         setMouseTracking(true);
         setFocusPolicy(Qt::StrongFocus);
@@ -114,11 +114,11 @@ public:
                 x11::moveTo(windowHandle(), m_placed->topLeft());
         });
         setWindowTitle(QStringLiteral("Tumbo"));
-        m_held.outputLost = [this](const std::string &why) {
+        m_held.onOutputLost([this](const std::string &why) {
             QMetaObject::invokeMethod(
                 this, [this, why] { fallBackToToolkit(why); }, Qt::QueuedConnection);
-        };
-        if (!m_held.cutsOutline && x11::isX11())
+        });
+        if (!m_held.cutsOutline() && x11::isX11())
             std::fputs("tumbo: the X server cannot shape windows (no SHAPE extension); the pet "
                        "shows as a rectangle\n",
                        stderr);
@@ -127,33 +127,15 @@ public:
     void showWith(Activation activation)
     {
         create();
-        m_held.depth = x11::frameDepth(windowHandle());
         noteOnScreen();
-        {
-            const std::lock_guard lock(m_held.lock);
-            m_held.frame.setCutout(m_held.depth == 32 ? Cutout::Transparent : Cutout::Background);
-            if (m_held.output == nullptr && !m_outputFailed) {
-                m_held.output = x11::FrameOutput::open(windowHandle());
-                if (m_held.output != nullptr)
-                    m_exposeFilter = std::make_unique<NativeEventFilter>(
-                        [this](const QByteArray &type, const void *message) {
-                            const std::optional<x11::ExposedArea> area =
-                                x11::exposedArea(type, message, windowHandle());
-                            return area && repaintExposed(*area);
-                        });
-            }
-            if (m_held.pendingShape) {
-                // In place before the window maps, so no frame shows uncut.
-                m_held.applyShape(*m_held.pendingShape);
-                m_held.pendingShape.reset();
-                if (m_held.outputWorks()) {
-                    m_held.output->sync();
-                    m_held.outputWorks();
-                }
-            }
-            m_held.shown = true;
-            m_held.toolkitPainted = false;
-        }
+        if (m_held.shown(x11::frameDepth(windowHandle()), !m_outputFailed) &&
+            m_exposeFilter == nullptr)
+            m_exposeFilter = std::make_unique<NativeEventFilter>(
+                [this](const QByteArray &type, const void *message) {
+                    const std::optional<x11::ExposedArea> area =
+                        x11::exposedArea(type, message, windowHandle());
+                    return area && repaintExposed(*area);
+                });
         if (m_managerWatch == nullptr && x11::isX11())
             m_managerWatch = std::make_unique<NativeEventFilter>(
                 [this](const QByteArray &type, const void *message) {
@@ -168,16 +150,7 @@ public:
 
     void hideWindow()
     {
-        {
-            const std::lock_guard lock(m_held.lock);
-            m_held.shown = false;
-            m_held.shownKey = 0;
-            m_held.toolkitPainted = false;
-            // The toolkit paints the held frame when the window shows again.
-            m_held.takeBackHeldFrames(true);
-            if (m_held.queuedShape)
-                m_held.pendingShape = m_held.takeQueuedShape();
-        }
+        m_held.hidden();
         hide();
     }
 
@@ -252,18 +225,11 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override
     {
-        {
-            const std::lock_guard lock(m_held.lock);
-            m_held.toolkitPainted = false;
-            m_held.takeBackHeldFrames(true);
-        }
         // What lies off the screens is never seen: a picture larger than the screen is composed
         // and copied for its visible part only.
         x11::WidgetPainter painter(*this, m_held, event->rect() & logicalOnScreen(), m_background);
         m_events.OnPaint(painter);
         painter.fillRest();
-        const std::lock_guard lock(m_held.lock);
-        m_held.toolkitPainted = m_held.shown;
     }
 
     void moveEvent(QMoveEvent *) override { noteOnScreen(); }
@@ -374,19 +340,11 @@ private:
                          "tumbo: the window's own X connection failed (%s); frames go through "
                          "the toolkit's from now on\n",
                          why.c_str());
-        {
-            const std::lock_guard lock(m_held.lock);
-            if (m_held.lastShape && m_held.cutsOutline && m_held.shown)
-                m_held.applyShape(*m_held.lastShape);
-        }
+        m_held.outputFailed();
         update();
     }
 
-    bool hasOutput()
-    {
-        const std::lock_guard lock(m_held.lock);
-        return m_held.outputWorks();
-    }
+    bool hasOutput() { return m_held.hasOutput(); }
 
     // The part of the window on the screens, in its logical pixels.
     QRect logicalOnScreen() const
@@ -404,14 +362,7 @@ private:
     {
         const qreal ratio = devicePixelRatioF();
         const QRect visible = toDevicePixels(logicalOnScreen(), ratio);
-        const std::lock_guard lock(m_held.lock);
-        if (ratio != m_held.frame.ratio()) {
-            // The frames the server keeps are of the old size.
-            m_held.frame.setRatio(ratio);
-            if (m_held.outputWorks())
-                m_held.output->forgetFrames();
-        }
-        m_held.onScreen = visible;
+        m_held.placed(ratio, visible);
     }
 
     void reapplyWindowState()
@@ -480,17 +431,6 @@ void PetWindow::holdFrame(const frame::Frame &frame)
 bool PetWindow::presentFromWorkerThread(const frame::Frame &frame, const Region *shape)
 {
     return m_widget->held().presentFromWorkerThread(frame, shape, m_maxShapeRects);
-}
-
-bool PetWindow::presentAheadFromWorkerThread(const frame::Frame &frame, const Region *shape,
-                                             std::chrono::steady_clock::time_point due)
-{
-    return m_widget->held().presentFromWorkerThread(frame, shape, m_maxShapeRects, due);
-}
-
-void PetWindow::sendAheadFromWorkerThread()
-{
-    m_widget->held().sendHeldBack();
 }
 
 void PetWindow::releaseFrame()

@@ -9,13 +9,10 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
-#include <deque>
-#include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 #include <xcb/shape.h>
-#include <xcb/sync.h>
 
 namespace platform::x11 {
 namespace {
@@ -46,10 +43,6 @@ constexpr std::size_t kKeptFrameBytes = 32u << 20;
 // The largest frame that is kept: a kept frame goes to the server whole, also where it lies off
 // the screen, and a larger one would hold up whoever sends it, the exit among them.
 constexpr std::size_t kLargestKeptFrameBytes = kKeptFrameBytes / 8;
-// The batches held on the server at once. The server reads nothing more of a client that waits,
-// and a write that finds the socket full would hold up its thread until the server reads again; a
-// held batch of kept pixels and outline is some 150 bytes, so this many stay far below that.
-constexpr std::size_t kMostHeldBatches = 128;
 
 struct FrameOutput::Connection {
     ~Connection()
@@ -75,41 +68,25 @@ struct FrameOutput::Connection {
     xcb_gcontext_t bitmapGc = 0;
     // The kept frame that is the window's background, or none.
     xcb_pixmap_t background = XCB_BACK_PIXMAP_NONE;
-    // The server's clock for held requests: its SERVERTIME counter, which counts milliseconds,
-    // and the counter's value at the steady clock's epoch; read at the first hold.
-    bool serverClockRead = false;
-    xcb_sync_counter_t serverTime = 0;
-    std::int64_t serverTimeAtEpochMs = 0;
-    // The times the held batches wait for, earliest first, while the server may not have reached
-    // them, and whether any was queued since the last flush.
-    std::deque<std::chrono::steady_clock::time_point> heldDues;
-    bool heldUnsent = false;
     std::optional<std::string> fault;
     std::size_t strayEvents = 0;
+    // Whether the requests queued since the last flush are one change for the other clients.
+    bool grabbed = false;
 };
 
 std::unique_ptr<FrameOutput> FrameOutput::open(QWindow *window)
 {
     if (window == nullptr || toolkitConnection() == nullptr)
         return nullptr;
-    const auto id = static_cast<xcb_window_t>(window->winId());
-    // The window was created on the toolkit's connection; it must exist on the server before a
-    // request here names it.
-    syncToolkit();
-    std::unique_ptr<Connection> connection = connect(id);
-    if (connection == nullptr)
-        return nullptr;
-    return std::unique_ptr<FrameOutput>(new FrameOutput(std::move(connection)));
-}
-
-std::unique_ptr<FrameOutput::Connection> FrameOutput::connect(std::uint32_t window)
-{
     // The toolkit connected to the display its environment names, and so does this.
     auto connection = std::make_unique<Connection>();
     connection->conn = xcb_connect(nullptr, nullptr);
     if (xcb_connection_has_error(connection->conn) != 0)
         return nullptr;
-    connection->window = window;
+    connection->window = static_cast<xcb_window_t>(window->winId());
+    // The window was created on the toolkit's connection; it must exist on the server before a
+    // request here names it.
+    syncToolkit();
     connection->depth = requests::frameDepth(connection->conn, connection->window);
     if (connection->depth == 0)
         return nullptr;
@@ -120,7 +97,7 @@ std::unique_ptr<FrameOutput::Connection> FrameOutput::connect(std::uint32_t wind
     xcb_create_gc(connection->conn, connection->gc, connection->window, XCB_GC_GRAPHICS_EXPOSURES,
                   &noExposures);
     xcb_flush(connection->conn);
-    return connection;
+    return std::unique_ptr<FrameOutput>(new FrameOutput(std::move(connection)));
 }
 
 FrameOutput::FrameOutput(std::unique_ptr<Connection> connection)
@@ -214,12 +191,22 @@ bool FrameOutput::keepShape(std::uint64_t key, const QRegion &shape)
     return true;
 }
 
+void FrameOutput::beginAtomicBatch()
+{
+    Connection &c = *m_connection;
+    if (c.fault || c.grabbed)
+        return;
+    xcb_grab_server(c.conn);
+    c.grabbed = true;
+}
+
 bool FrameOutput::flush()
 {
     if (m_connection->fault)
         return false;
+    if (std::exchange(m_connection->grabbed, false))
+        xcb_ungrab_server(m_connection->conn);
     xcb_flush(m_connection->conn);
-    m_connection->heldUnsent = false;
     watch();
     return !m_connection->fault;
 }
@@ -327,114 +314,6 @@ void FrameOutput::forgetFrames()
     c.keptBytes = 0;
 }
 
-bool FrameOutput::keepsFrame(std::uint64_t key) const
-{
-    return key != 0 && m_connection->keptFrames.count(key) != 0;
-}
-
-bool FrameOutput::keepsShape(std::uint64_t key) const
-{
-    return key != 0 && m_connection->keptShapes.count(key) != 0;
-}
-
-bool FrameOutput::readServerClock()
-{
-    Connection &c = *m_connection;
-    if (std::exchange(c.serverClockRead, true))
-        return c.serverTime != 0;
-    const xcb_query_extension_reply_t *sync = xcb_get_extension_data(c.conn, &xcb_sync_id);
-    if (sync == nullptr || sync->present == 0)
-        return false;
-    std::free(xcb_sync_initialize_reply(
-        c.conn, xcb_sync_initialize(c.conn, XCB_SYNC_MAJOR_VERSION, XCB_SYNC_MINOR_VERSION),
-        nullptr));
-    xcb_sync_list_system_counters_reply_t *counters =
-        xcb_sync_list_system_counters_reply(c.conn, xcb_sync_list_system_counters(c.conn), nullptr);
-    if (counters == nullptr)
-        return false;
-    // Each counter is its id, its resolution, its name's length and its name, padded to four
-    // bytes; read here as laid out, as the library's iterator misses the padding.
-    const auto *entry = reinterpret_cast<const std::uint8_t *>(counters + 1);
-    const std::uint8_t *end = entry + std::size_t{counters->length} * 4u;
-    for (std::uint32_t i = 0; i < counters->counters_len && entry + 14 <= end; ++i) {
-        std::uint32_t id = 0;
-        std::uint16_t length = 0;
-        std::memcpy(&id, entry, sizeof id);
-        std::memcpy(&length, entry + 12, sizeof length);
-        if (entry + 14 + length > end)
-            break;
-        if (std::string_view(reinterpret_cast<const char *>(entry + 14), length) == "SERVERTIME")
-            c.serverTime = id;
-        entry += (14u + length + 3u) & ~3u;
-    }
-    std::free(counters);
-    if (c.serverTime == 0)
-        return false;
-    const auto asked = std::chrono::steady_clock::now();
-    xcb_sync_query_counter_reply_t *value =
-        xcb_sync_query_counter_reply(c.conn, xcb_sync_query_counter(c.conn, c.serverTime), nullptr);
-    if (value == nullptr) {
-        c.serverTime = 0;
-        return false;
-    }
-    const std::int64_t serverMs = static_cast<std::int64_t>(
-        static_cast<std::uint64_t>(value->counter_value.hi) << 32 | value->counter_value.lo);
-    std::free(value);
-    // The server read its clock after the question left, so a frame held by this shows up to a
-    // round trip late, never early; the margin covers both clocks' whole milliseconds.
-    constexpr std::int64_t kMarginMs = 2;
-    c.serverTimeAtEpochMs =
-        serverMs + kMarginMs -
-        std::chrono::duration_cast<std::chrono::milliseconds>(asked.time_since_epoch()).count();
-    return true;
-}
-
-bool FrameOutput::holdUntil(std::chrono::steady_clock::time_point due)
-{
-    Connection &c = *m_connection;
-    const auto now = std::chrono::steady_clock::now();
-    while (!c.heldDues.empty() && c.heldDues.front() <= now)
-        c.heldDues.pop_front();
-    if (c.fault || c.heldDues.size() >= kMostHeldBatches || !readServerClock())
-        return false;
-    const auto dueMs = std::chrono::ceil<std::chrono::milliseconds>(due.time_since_epoch()).count();
-    const std::int64_t at = c.serverTimeAtEpochMs + dueMs;
-    xcb_sync_waitcondition_t condition{};
-    condition.trigger.counter = c.serverTime;
-    condition.trigger.wait_type = XCB_SYNC_VALUETYPE_ABSOLUTE;
-    condition.trigger.wait_value = {static_cast<std::int32_t>(at >> 32),
-                                    static_cast<std::uint32_t>(at & 0xFFFFFFFF)};
-    condition.trigger.test_type = XCB_SYNC_TESTTYPE_POSITIVE_COMPARISON;
-    // The server tells of a wait that ended past this many milliseconds late: never.
-    condition.event_threshold = {0x7FFFFFFF, 0xFFFFFFFFu};
-    xcb_sync_await(c.conn, 1, &condition);
-    c.heldDues.push_back(std::max(due, c.heldDues.empty() ? due : c.heldDues.back()));
-    c.heldUnsent = true;
-    return true;
-}
-
-bool FrameOutput::dropHeldRequests()
-{
-    Connection &c = *m_connection;
-    xcb_connection_t *toolkit = toolkitConnection();
-    // Batches not yet sent would go with the next flush, late.
-    const bool held = c.heldUnsent ||
-                      (!c.heldDues.empty() && c.heldDues.back() > std::chrono::steady_clock::now());
-    if (c.fault || toolkit == nullptr || !held)
-        return false;
-    // Ended by the server on another connection, as a client's own requests wait behind its held
-    // ones; the round trip sees it done before the window is drawn again.
-    std::free(xcb_request_check(toolkit, xcb_kill_client_checked(toolkit, c.gc)));
-    std::unique_ptr<Connection> fresh = connect(c.window);
-    if (fresh == nullptr) {
-        c.fault = "it could not be opened again";
-        return true;
-    }
-    fresh->strayEvents = c.strayEvents;
-    m_connection = std::move(fresh);
-    return true;
-}
-
 bool FrameOutput::isBackground(std::uint64_t key) const
 {
     const Connection &c = *m_connection;
@@ -480,110 +359,4 @@ void syncToolkit()
         roundTrip(conn);
 }
 
-namespace requests {
-
-std::vector<xcb_rectangle_t> rectangles(const QRegion &region)
-{
-    std::vector<xcb_rectangle_t> rects;
-    rects.reserve(static_cast<std::size_t>(region.rectCount()));
-    for (const QRect &r : region)
-        rects.push_back({static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()),
-                         static_cast<std::uint16_t>(r.width()),
-                         static_cast<std::uint16_t>(r.height())});
-    return rects;
-}
-
-void setShape(xcb_connection_t *conn, xcb_window_t window, const QRegion &shape, bool unite)
-{
-    const std::vector<xcb_rectangle_t> rects = rectangles(shape);
-    xcb_shape_rectangles(conn, unite ? XCB_SHAPE_SO_UNION : XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING,
-                         XCB_CLIP_ORDERING_YX_BANDED, window, 0, 0,
-                         static_cast<std::uint32_t>(rects.size()), rects.data());
-}
-
-std::uint8_t frameDepth(xcb_connection_t *conn, xcb_window_t window)
-{
-    xcb_get_window_attributes_reply_t *attributes =
-        xcb_get_window_attributes_reply(conn, xcb_get_window_attributes(conn, window), nullptr);
-    xcb_get_geometry_reply_t *geometry =
-        xcb_get_geometry_reply(conn, xcb_get_geometry(conn, window), nullptr);
-    const xcb_visualid_t visual = attributes != nullptr ? attributes->visual : 0;
-    const std::uint8_t depth = geometry != nullptr ? geometry->depth : 0;
-    std::free(attributes);
-    std::free(geometry);
-    if (depth != 24 && depth != 32)
-        return 0;
-    const xcb_setup_t *setup = xcb_get_setup(conn);
-    bool thirtyTwoBits = false;
-    for (auto format = xcb_setup_pixmap_formats_iterator(setup); format.rem != 0;
-         xcb_format_next(&format))
-        thirtyTwoBits |= format.data->depth == depth && format.data->bits_per_pixel == 32;
-    // The toolkit's own pixel, 0xAARRGGBB in a 32-bit word, is the server's on this machine only
-    // when the server's byte order is the machine's.
-    const bool sameOrder =
-        setup->image_byte_order ==
-        (Q_BYTE_ORDER == Q_LITTLE_ENDIAN ? XCB_IMAGE_ORDER_LSB_FIRST : XCB_IMAGE_ORDER_MSB_FIRST);
-    if (!thirtyTwoBits || !sameOrder)
-        return 0;
-    for (auto screen = xcb_setup_roots_iterator(setup); screen.rem != 0; xcb_screen_next(&screen)) {
-        for (auto d = xcb_screen_allowed_depths_iterator(screen.data); d.rem != 0;
-             xcb_depth_next(&d)) {
-            for (auto v = xcb_depth_visuals_iterator(d.data); v.rem != 0; xcb_visualtype_next(&v)) {
-                if (v.data->visual_id == visual)
-                    return v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR &&
-                                   v.data->red_mask == 0xFF0000u && v.data->green_mask == 0xFF00u &&
-                                   v.data->blue_mask == 0xFFu
-                               ? depth
-                               : 0;
-            }
-        }
-    }
-    return 0;
-}
-
-bool takesFrame(const QImage &frame, std::uint8_t depth)
-{
-    return (depth == 24 && frame.format() == QImage::Format_RGB32) ||
-           (depth == 32 && frame.format() == QImage::Format_ARGB32_Premultiplied);
-}
-
-bool putArea(xcb_connection_t *conn, xcb_drawable_t drawable, xcb_gcontext_t gc, std::uint8_t depth,
-             const QImage &frame, const QRect &area)
-{
-    const QRect part = area & frame.rect();
-    if (!takesFrame(frame, depth))
-        return false;
-    if (part.isEmpty())
-        return true;
-    const std::size_t rowBytes = static_cast<std::size_t>(part.width()) * 4u;
-    // The longest request counts four-byte units: a quarter of it in bytes.
-    const std::size_t stripBytes = xcb_get_maximum_request_length(conn);
-    if (rowBytes > stripBytes)
-        return false;
-    const int rowsPerStrip = static_cast<int>(std::min<std::size_t>(stripBytes / rowBytes, 65535));
-    // Rows that are whole go as they lie in the frame; a part of each row is gathered first.
-    const bool wholeRows =
-        part.width() == frame.width() && static_cast<std::size_t>(frame.bytesPerLine()) == rowBytes;
-    std::vector<std::uint8_t> strip;
-    const auto offset = static_cast<std::size_t>(part.left()) * 4u;
-    for (int y = part.top(); y <= part.bottom(); y += rowsPerStrip) {
-        const int rows = std::min(rowsPerStrip, part.bottom() + 1 - y);
-        const std::uint8_t *data = frame.constScanLine(y);
-        if (!wholeRows) {
-            strip.resize(rowBytes * static_cast<std::size_t>(rows));
-            for (int row = 0; row < rows; ++row)
-                std::copy_n(frame.constScanLine(y + row) + offset, rowBytes,
-                            strip.data() + rowBytes * static_cast<std::size_t>(row));
-            data = strip.data();
-        }
-        xcb_put_image(conn, XCB_IMAGE_FORMAT_Z_PIXMAP, drawable, gc,
-                      static_cast<std::uint16_t>(part.width()), static_cast<std::uint16_t>(rows),
-                      static_cast<std::int16_t>(part.left()), static_cast<std::int16_t>(y), 0,
-                      depth, static_cast<std::uint32_t>(rowBytes * static_cast<std::size_t>(rows)),
-                      data);
-    }
-    return true;
-}
-
-} // namespace requests
 } // namespace platform::x11

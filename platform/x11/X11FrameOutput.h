@@ -3,7 +3,6 @@
 #include <QRect>
 #include <QSize>
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -67,23 +66,6 @@ public:
     // background, the server itself paints the frame wherever the window's pixels are uncovered
     // (a grown outline, a window moved away), as oneko's are, with no word to the program.
     void prepareFrame(std::uint64_t key, QSize size, const Composer &composed);
-    // Whether the server keeps the frame named `key`, and the outline named `key`: drawing a kept
-    // one needs no answer from the server.
-    bool keepsFrame(std::uint64_t key) const;
-    bool keepsShape(std::uint64_t key) const;
-    // The requests queued after this wait on the server until `due`, on the steady clock, and then
-    // leave with the rest of their batch, as they would from a flush at that time: a looping
-    // picture's frames are sent a second or two ahead, and nobody wakes for each of them. Nothing
-    // that needs an answer from the server may follow until that time, as the answer would wait
-    // for it too, and a held batch should be a few small requests. False, queuing nothing, where
-    // the server has no SYNC extension or its clock cannot be read, or while it holds as many
-    // batches as it may.
-    bool holdUntil(std::chrono::steady_clock::time_point due);
-    // Takes back the requests still held on the server, which it then never handles, and goes on
-    // on a connection of its own anew, which keeps no frame and no outline yet: the server drops
-    // what a client has not had handled when the client is ended. True when there were any;
-    // the window then shows what the server last drew.
-    bool dropHeldRequests();
     // Whether the window's background is the kept frame named `key`: the server then paints
     // that frame wherever the window's pixels are uncovered, so a repaint adds nothing.
     bool isBackground(std::uint64_t key) const;
@@ -92,6 +74,12 @@ public:
     void forgetFrames();
     // Fills `area` with `pixel`, a pixel of the window's depth.
     void fill(const QRegion &area, std::uint32_t pixel);
+    // Makes the requests queued from here to the next flush() one change for every other client:
+    // the server handles none of theirs between them. A batch that reaches the server at once
+    // is mostly handled whole anyway, but a busy server may turn to another client halfway, and
+    // a screen grab or a compositing manager would then see one frame's pixels inside another's
+    // outline. Everyone else waits for the batch, so only a few small requests may follow.
+    void beginAtomicBatch();
     // Sends what is queued and sees what the server has sent back by then; false once the
     // connection has failed.
     bool flush();
@@ -107,11 +95,6 @@ public:
 private:
     struct Connection;
     explicit FrameOutput(std::unique_ptr<Connection> connection);
-    // A connection of its own for the pixels of `window`, which exists on the server; null when
-    // the display cannot be reached or the window's pixels are not of a depth it takes.
-    static std::unique_ptr<Connection> connect(std::uint32_t window);
-    // Learns how the server's clock reads the steady clock, once a connection; false without it.
-    bool readServerClock();
     // Makes the kept frame named `key` the window's background; none when it is not kept.
     void useAsBackground(std::uint64_t key);
     // Whether `bytes` more fit what the server may keep, with a key to keep them under.

@@ -75,10 +75,8 @@ class LostFrameConnection(TwoFrames):
                 if pid != self.tumbo.pid and windows == 0 and gcs >= 1 and pixmaps >= 2]
         self.assertEqual(len(ours), 1, x_clients(self.desktop))
         self.desktop.x("xkill", "-id", hex(ours[0] + 1), check=True)
-        # The frames handed to the server ahead of their time went with the connection: the
-        # pet goes on once the worker finds it gone, within the two seconds they covered.
-        time.sleep(3)
-
+        # The next frame finds the connection gone and goes the toolkit's way: the frames keep
+        # changing from the moment of the kill.
         self.assertEqual(self.colours_at(400, 400), {RED, BLUE}, self.stderr_lines()
                          if self.tumbo.poll() is not None else "still running")
         # The outline still follows the frames: the disc's corner and the square's are cut.

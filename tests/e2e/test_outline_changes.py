@@ -1,6 +1,7 @@
 """The pet's rectangle read back from the screen many times a second while its outline grows and
 shrinks every frame, on plain X11 and under compositing managers: every pixel is the figure or
-what lies beneath, never black, a background fill or an uncut key colour."""
+what lies beneath, never black, a background fill or an uncut key colour; and, with a figure of
+another colour every frame, every grab shows one frame's pixels inside that frame's outline."""
 
 import collections
 import os
@@ -217,6 +218,51 @@ class CompositorComesAndGoes(OutlineChanges, TumboCase):
         stop_compositor(compositing)
         bad += self.grabs_with_wrong_pixels(allowed, GRABS // 3)
         self.assertEqual(bad, [], f"{len(bad)} of {GRABS} grabs held wrong pixels")
+
+
+# The disc again, each frame of its own colour.
+FRAME_COLOURS = [(20 + 6 * i, 200 - 5 * i, 90) for i in range(FRAMES)]
+FRAME_OF_VALUE = {(r << 16) | (g << 8) | b: i for i, (r, g, b) in enumerate(FRAME_COLOURS)}
+
+
+def coloured_disc_rows(y, frame):
+    return disc_rows(y, frame).replace(bytes(BODY), bytes(FRAME_COLOURS[frame]))
+
+
+def disc_area(frame):
+    r = radius(frame)
+    return sum(2 * int((r * r - dy * dy) ** 0.5) + 1 for dy in range(-r, r + 1)
+               if 0 <= SIDE // 2 + dy < SIDE)
+
+
+class OutlineAndPixelsOfOneFrame(TumboCase):
+    """Without a window manager, nothing but the X server stands between the program's outline
+    and its pixels. (A reparenting manager such as openbox copies each new outline onto its own
+    frame window once it hears of it, and until then a grown outline shows through the last one:
+    1 % of grabs there, which the program cannot change.)"""
+
+    with_panel = False
+    with_window_manager = False
+
+    def test_every_grab_shows_one_frames_pixels_inside_that_frames_outline(self):
+        write_rows_gif(os.path.join(self.dir, "disc.gif"), SIDE, SIDE, FRAMES,
+                       coloured_disc_rows, DELAY)
+        self.write_record(*PLACE, 0)
+        self.start()
+        pet = self.pet()
+        wait_until(lambda: pet.shape_area() > 0, what="the disc's outline")
+        areas = [disc_area(frame) for frame in range(FRAMES)]
+        mismatched, seen = [], set()
+        for _ in range(GRABS * 3):
+            counts = collections.Counter(value & 0xFFFFFF
+                                         for value in self.desktop.xlib.grab(*PLACE, SIDE, SIDE))
+            frames = {FRAME_OF_VALUE[value]: n for value, n in counts.items()
+                      if value in FRAME_OF_VALUE}
+            seen |= frames.keys()
+            if len(frames) != 1 or any(n != areas[frame] for frame, n in frames.items()):
+                mismatched.append(frames)
+        self.assertGreater(len(seen), FRAMES // 3, "the frames hardly changed while grabbed")
+        self.assertEqual(mismatched, [], "grabs whose pixels and outline were of other frames")
 
 
 def colours_seen_under(start_compositor, stop_compositor, case):

@@ -17,10 +17,12 @@ BODY = (40, 160, 60)
 
 class TumboCase(unittest.TestCase):
     with_panel = True
+    with_window_manager = True
     screen = SCREEN
 
     def setUp(self):
-        self.desktop = Desktop(with_panel=self.with_panel, screen=self.screen)
+        self.desktop = Desktop(with_panel=self.with_panel, screen=self.screen,
+                               window_manager=self.with_window_manager)
         self.addCleanup(self.desktop.close)
         self.dir = tempfile.mkdtemp(prefix="tumbo-e2e-")
         self.addCleanup(shutil.rmtree, self.dir, True)

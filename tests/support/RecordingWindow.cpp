@@ -58,26 +58,7 @@ bool RecordingWindow::presentFrameFromWorker(const animation::FrameHandOff &fram
     return true;
 }
 
-bool RecordingWindow::presentFrameAheadFromWorker(const animation::FrameHandOff &frame,
-                                                  std::chrono::steady_clock::time_point due)
-{
-    if (!m_takesFramesAhead || !m_takesFramesAhead(m_offeredAhead++))
-        return false;
-    // The worker holds g_csState here.
-    recordFrame(frame, animation::g_bAnimReady, due);
-    return true;
-}
-
-void RecordingWindow::sendFramesAheadFromWorker()
-{
-    // The worker holds g_csState here.
-    recordWithFlag(Kind::Send, animation::g_bAnimReady);
-    if (m_sendHook)
-        m_sendHook();
-}
-
-void RecordingWindow::recordFrame(const animation::FrameHandOff &frame, int readyFlag,
-                                  std::optional<std::chrono::steady_clock::time_point> due)
+void RecordingWindow::recordFrame(const animation::FrameHandOff &frame, int readyFlag)
 {
     if (frame.shape != nullptr) {
         Call &call = recordWithFlag(Kind::Shape, readyFlag);
@@ -88,7 +69,6 @@ void RecordingWindow::recordFrame(const animation::FrameHandOff &frame, int read
     }
     Call &call = recordWithFlag(Kind::Draw, readyFlag);
     call.index = frame.index;
-    call.due = due;
     call.width = static_cast<int>(frame.image.width());
     call.height = static_cast<int>(frame.image.height());
     if (m_probeX >= 0 && m_probeY >= 0 &&

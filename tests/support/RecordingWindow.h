@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,9 +17,8 @@
 // there; read the recording after stop() then.
 class RecordingWindow : public animation::AnimationWindow {
 public:
-    // A presented frame is recorded as Shape (only when it carries a new shape), then Draw; Send
-    // is the worker's sending of the frames taken ahead.
-    enum class Kind { Placement, Move, Foreground, Shape, Draw, Send, Failed, Mark };
+    // A presented frame is recorded as Shape (only when it carries a new shape), then Draw.
+    enum class Kind { Placement, Move, Foreground, Shape, Draw, Failed, Mark };
 
     struct Call {
         Kind kind = Kind::Mark;
@@ -33,9 +31,7 @@ public:
         std::uint32_t index = 0;     // Shape, Draw: the frame's index
         platform::Region shape;      // Shape
         std::uint32_t probe = 0;     // Draw: the frame's pixel at the probe point
-        // Draw: the time the frame is due, for one taken ahead of it
-        std::optional<std::chrono::steady_clock::time_point> due;
-        std::u16string name;                                // Failed
+        std::u16string name;         // Failed
         image::ImageStatus status = image::ImageStatus::Ok; // Failed
     };
 
@@ -55,15 +51,6 @@ public:
     bool presentFrameFromWorker(const animation::FrameHandOff &frame) override;
     // Whether presentFrameFromWorker() takes frames; it declines them by default.
     void setTakesFramesFromWorker(bool takes) { m_takesFramesFromWorker = takes; }
-    bool presentFrameAheadFromWorker(const animation::FrameHandOff &frame,
-                                     std::chrono::steady_clock::time_point due) override;
-    // Which frames presentFrameAheadFromWorker() takes, asked with the count of those offered
-    // before; it declines them all by default.
-    void setTakesFramesAhead(std::function<bool(int offered)> takes)
-    {
-        m_takesFramesAhead = std::move(takes);
-    }
-    void sendFramesAheadFromWorker() override;
     void releaseFrames() override;
     void animationFailed(const std::u16string &name, image::ImageStatus status) override;
 
@@ -77,7 +64,6 @@ public:
     // Run inside the matching call, after it has been recorded.
     void setDrawHook(std::function<void()> hook) { m_drawHook = std::move(hook); }
     void setShapeHook(std::function<void()> hook) { m_shapeHook = std::move(hook); }
-    void setSendHook(std::function<void()> hook) { m_sendHook = std::move(hook); }
     void setFailureHook(std::function<void()> hook) { m_failureHook = std::move(hook); }
 
     // Only while no worker runs, or when all calls come on the UI thread.
@@ -89,8 +75,7 @@ public:
 private:
     Call &record(Kind kind);
     Call &recordWithFlag(Kind kind, int readyFlag);
-    void recordFrame(const animation::FrameHandOff &frame, int readyFlag,
-                     std::optional<std::chrono::steady_clock::time_point> due = std::nullopt);
+    void recordFrame(const animation::FrameHandOff &frame, int readyFlag);
 
     platform::Rect m_screen;
     int m_probeX;
@@ -100,11 +85,8 @@ private:
     std::vector<Call> m_calls;
     std::function<void()> m_drawHook;
     std::function<void()> m_shapeHook;
-    std::function<void()> m_sendHook;
     std::function<void()> m_failureHook;
     bool m_takesFramesFromWorker = false;
-    std::function<bool(int offered)> m_takesFramesAhead;
-    int m_offeredAhead = 0;
     int m_releases = 0;
     // Frames taken from the worker are recorded while the UI thread may count them.
     mutable std::mutex m_recordLock;

@@ -143,13 +143,8 @@ public:
             m_waits.push_back(deadline);
             m_now = std::max(m_now, deadline);
         }
-        if (m_waitHook)
-            m_waitHook();
         return stopped.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     }
-
-    // Run at each wait, on the waiting thread; set before the worker starts.
-    void setWaitHook(std::function<void()> hook) { m_waitHook = std::move(hook); }
 
     // Work that takes `duration` on this clock.
     void advance(std::chrono::milliseconds duration)
@@ -166,7 +161,6 @@ public:
 
 private:
     std::mutex m_mutex;
-    std::function<void()> m_waitHook;
     TimePoint m_now;
     std::vector<TimePoint> m_waits;
 };
@@ -354,100 +348,6 @@ TEST_F(AnimationWorkerTest, FramesKeepAFixedScheduleOfTheirOwnDelays)
                 << "wait after draw " << i;
     }
     m_window.setDrawHook({});
-}
-
-TEST_F(AnimationWorkerTest, AWindowThatTakesFramesAheadGetsThemOnScheduleAndTheWorkerWakesSeldom)
-{
-    struct Case {
-        const char *what;
-        std::function<bool(int offered)> takes;
-    };
-    const Case cases[] = {
-        {"every frame taken ahead",
-         [](int) {
-             return true;
-         }},
-        {"every third declined, which then waits for its time",
-         [](int n) {
-             return n % 3 != 2;
-         }},
-    };
-    // Stored 0, 5 and 20 hundredths: 100, 50 and 200 ms after frames 0, 1 and 2, which play 1, 2,
-    // 0, 1, ...
-    fixtures::writeColourFrames(m_dir / "timed.gif", 4, 4, {0, 5, 20});
-    const std::u16string name = fixtures::nameOf(m_dir / "timed.gif");
-    const std::chrono::milliseconds delayAfter[] = {100ms, 50ms, 200ms};
-    constexpr int kDraws = 40;
-    m_window.setTakesFramesFromWorker(true);
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        m_window.clear();
-        m_window.setTakesFramesAhead(c.takes);
-        ScriptedClock clock;
-        std::mutex drawLock;
-        std::vector<FrameClock::TimePoint> drawnAt;
-        // Draws, sends and waits in their order: 'd', 's' and 'w'.
-        std::string events;
-        m_window.setDrawHook([&] {
-            const std::lock_guard lock(drawLock);
-            drawnAt.push_back(clock.now());
-            events += 'd';
-        });
-        m_window.setSendHook([&] {
-            const std::lock_guard lock(drawLock);
-            events += 's';
-        });
-        clock.setWaitHook([&] {
-            const std::lock_guard lock(drawLock);
-            events += 'w';
-        });
-        StopRequest stop(clock);
-        const ScriptedPlay play = playUntilDrawsThenStop(name, stop, kDraws);
-        ASSERT_TRUE(play.drew);
-        ASSERT_TRUE(play.ended);
-
-        const auto draws = m_window.callsOf(Kind::Draw);
-        ASSERT_GE(draws.size(), static_cast<std::size_t>(kDraws));
-        ASSERT_EQ(drawnAt.size(), draws.size());
-        EXPECT_FALSE(draws[0].due) << "the first frame shows the window, at once";
-        FrameClock::TimePoint scheduled;
-        int ahead = 0;
-        for (std::size_t i = 1; i < draws.size(); ++i) {
-            scheduled += delayAfter[draws[i - 1].index];
-            if (draws[i].due) {
-                ++ahead;
-                EXPECT_EQ(*draws[i].due, scheduled) << "draw " << i;
-                EXPECT_LT(drawnAt[i], scheduled) << "draw " << i << " was not ahead";
-                EXPECT_GE(drawnAt[i] + AnimationRun::kHandAhead, scheduled) << "draw " << i;
-            } else {
-                EXPECT_EQ(drawnAt[i], scheduled) << "draw " << i << " did not wait for its time";
-            }
-        }
-        EXPECT_GE(ahead, kDraws / 2);
-        // Frames taken ahead are sent before the worker sleeps, so none waits unsent.
-        std::size_t draw = 0;
-        bool unsent = false;
-        for (const char event : events) {
-            if (event == 'd')
-                unsent = draws[draw++].due.has_value();
-            else if (event == 's')
-                unsent = false;
-            else
-                EXPECT_FALSE(unsent) << "a wait after draw " << draw - 1 << " before a send";
-        }
-        EXPECT_EQ(m_window.count(Kind::Send) > 0, ahead > 0);
-        // A wait for each declined frame, and one a second of frames taken ahead.
-        const auto declined = static_cast<std::size_t>(static_cast<int>(draws.size()) - 1 - ahead);
-        EXPECT_LE(clock.waits().size(),
-                  declined +
-                      static_cast<std::size_t>(std::chrono::ceil<std::chrono::seconds>(
-                                                   scheduled - FrameClock::TimePoint())
-                                                   .count()) +
-                      1);
-    }
-    m_window.setDrawHook({});
-    m_window.setSendHook({});
-    m_window.setTakesFramesAhead({});
 }
 
 TEST_F(AnimationWorkerTest, OneFramePictureShowsFrameZeroOverAndOverAndSendsItsShapeOnce)

@@ -5,11 +5,9 @@
 #include <QRegion>
 #include <QWindow>
 
-#include <chrono>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <memory>
-#include <thread>
 #include <vector>
 #include <xcb/shape.h>
 
@@ -82,16 +80,10 @@ protected:
         return pixel & 0xFFFFFFu;
     }
 
-    // The window's outline once the server has handled what the output sent.
+    // The window's outline as the server has it, read on the toolkit's connection.
     QRegion outline() const
     {
         m_output->sync();
-        return serverOutline();
-    }
-
-    // The window's outline as the server has it now, read on the toolkit's connection.
-    QRegion serverOutline() const
-    {
         xcb_connection_t *conn = platform::x11::toolkitConnection();
         xcb_shape_get_rectangles_reply_t *reply = xcb_shape_get_rectangles_reply(
             conn, xcb_shape_get_rectangles(conn, m_id, XCB_SHAPE_SK_BOUNDING), nullptr);
@@ -198,56 +190,6 @@ TEST_F(FrameOutputTest, OnlyAKeptFrameDrawnLastIsTheBackground)
     EXPECT_FALSE(m_output->isBackground(greenKey)) << "a frame forgotten";
     m_output->sync();
     EXPECT_FALSE(m_output->fault());
-}
-
-TEST_F(FrameOutputTest, ABatchHeldUntilItsTimeShowsThenAndADroppedOneNever)
-{
-    using Clock = std::chrono::steady_clock;
-    const QImage red = frame(0xFF0000u);
-    const QImage green = frame(0x00FF00u);
-    const QImage blue = frame(0x0000FFu);
-    ASSERT_TRUE(draw(red, QRect(0, 0, 200, 100)));
-    ASSERT_TRUE(draw(green, QRect(0, 0, 200, 100)));
-    m_output->setShape(QRegion(0, 0, 100, 100), 0);
-    ASSERT_EQ(outline(), QRegion(0, 0, 100, 100));
-
-    // Kept frames and a rectangle outline need no answer from the server, so they may be held.
-    auto due = Clock::now() + std::chrono::seconds(2);
-    ASSERT_TRUE(m_output->holdUntil(due));
-    m_output->setShape(QRegion(0, 0, 150, 100), 0);
-    ASSERT_TRUE(draw(red, QRect(0, 0, 200, 100)));
-    ASSERT_TRUE(m_output->flush());
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    if (Clock::now() < due) {
-        EXPECT_EQ(serverOutline(), QRegion(0, 0, 100, 100)) << "shown before its time";
-        EXPECT_EQ(pixelAt(10, 10), 0x00FF00u) << "shown before its time";
-    }
-    while (serverOutline() != QRegion(0, 0, 150, 100) &&
-           Clock::now() < due + std::chrono::seconds(10))
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_GE(Clock::now(), due);
-    EXPECT_EQ(serverOutline(), QRegion(0, 0, 150, 100));
-    EXPECT_EQ(pixelAt(10, 10), 0xFF0000u);
-    EXPECT_FALSE(m_output->dropHeldRequests()) << "nothing is held any more";
-
-    due = Clock::now() + std::chrono::seconds(2);
-    ASSERT_TRUE(m_output->holdUntil(due));
-    m_output->setShape(QRegion(0, 0, 50, 100), 0);
-    ASSERT_TRUE(draw(green, QRect(0, 0, 200, 100)));
-    ASSERT_TRUE(m_output->flush());
-    EXPECT_TRUE(m_output->dropHeldRequests());
-    std::this_thread::sleep_for(due - Clock::now() + std::chrono::milliseconds(300));
-    EXPECT_EQ(serverOutline(), QRegion(0, 0, 150, 100)) << "a dropped outline showed";
-    EXPECT_EQ(pixelAt(10, 10), 0xFF0000u) << "a dropped frame showed";
-
-    // The output goes on anew, keeping nothing of what it kept before.
-    EXPECT_FALSE(m_output->keepsFrame(static_cast<std::uint64_t>(red.cacheKey())));
-    ASSERT_TRUE(draw(blue, QRect(0, 0, 200, 100)));
-    m_output->setShape(QRegion(0, 0, 200, 100), 0);
-    EXPECT_EQ(outline(), QRegion(0, 0, 200, 100));
-    EXPECT_EQ(pixelAt(10, 10), 0x0000FFu);
-    EXPECT_FALSE(m_output->fault());
-    EXPECT_EQ(m_output->strayEvents(), 0u);
 }
 
 TEST_F(FrameOutputTest, AnErrorForOneOfItsRequestsMakesItFailAndDrawNoMore)
