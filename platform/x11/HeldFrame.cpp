@@ -58,10 +58,6 @@ bool HeldFrame::drawOnOutput(const QRect &area)
 void HeldFrame::prepareOnOutput()
 {
     m_output->prepareFrame(m_frame.key(), m_frame.size(), composer());
-    // A kept frame is a copy on the server: its outline and its pixels go as one change, which
-    // no screen grab or compositing manager sees halfway.
-    if (m_output->isBackground(m_frame.key()))
-        m_output->beginAtomicBatch();
 }
 
 x11::FrameOutput::Composer HeldFrame::composer()

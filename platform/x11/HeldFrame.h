@@ -108,8 +108,7 @@ private:
     bool drawOnOutput(const QRect &area);
     bool drawOnOutput() { return drawOnOutput(QRect(QPoint(0, 0), m_frame.size())); }
     // Sends the held frame to the output's server ahead of an outline, so that the outline, the
-    // frame and the outline after it leave in one batch, which the server handles whole where it
-    // keeps the frame. Under the lock, the output there; a flush follows.
+    // frame and the outline after it leave in one batch. Under the lock, the output there.
     void prepareOnOutput();
     // Sends what is queued on the output; false when it is gone or has just failed. Under the
     // lock.

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <unordered_map>
-#include <utility>
 #include <vector>
 #include <xcb/shape.h>
 
@@ -70,8 +69,6 @@ struct FrameOutput::Connection {
     xcb_pixmap_t background = XCB_BACK_PIXMAP_NONE;
     std::optional<std::string> fault;
     std::size_t strayEvents = 0;
-    // Whether the requests queued since the last flush are one change for the other clients.
-    bool grabbed = false;
 };
 
 std::unique_ptr<FrameOutput> FrameOutput::open(QWindow *window)
@@ -191,21 +188,10 @@ bool FrameOutput::keepShape(std::uint64_t key, const QRegion &shape)
     return true;
 }
 
-void FrameOutput::beginAtomicBatch()
-{
-    Connection &c = *m_connection;
-    if (c.fault || c.grabbed)
-        return;
-    xcb_grab_server(c.conn);
-    c.grabbed = true;
-}
-
 bool FrameOutput::flush()
 {
     if (m_connection->fault)
         return false;
-    if (std::exchange(m_connection->grabbed, false))
-        xcb_ungrab_server(m_connection->conn);
     xcb_flush(m_connection->conn);
     watch();
     return !m_connection->fault;

@@ -74,12 +74,6 @@ public:
     void forgetFrames();
     // Fills `area` with `pixel`, a pixel of the window's depth.
     void fill(const QRegion &area, std::uint32_t pixel);
-    // Makes the requests queued from here to the next flush() one change for every other client:
-    // the server handles none of theirs between them. A batch that reaches the server at once
-    // is mostly handled whole anyway, but a busy server may turn to another client halfway, and
-    // a screen grab or a compositing manager would then see one frame's pixels inside another's
-    // outline. Everyone else waits for the batch, so only a few small requests may follow.
-    void beginAtomicBatch();
     // Sends what is queued and sees what the server has sent back by then; false once the
     // connection has failed.
     bool flush();
