@@ -1,5 +1,6 @@
 #include "platform/SessionWatcher.h"
 
+#include "Guarded.h"
 #include "SessionSight.h"
 #include "WindowClass.h"
 
@@ -53,7 +54,8 @@ private:
             return DefWindowProcW(hwnd, message, wParam, lParam);
         if (message == WM_WTSSESSION_CHANGE) {
             impl->m_sight.sessionChanged(static_cast<unsigned>(wParam));
-            impl->report();
+            win32::guarded(
+                L"the session watcher", [impl] { impl->report(); }, [] {});
             return 0;
         }
         if (message == WM_POWERBROADCAST && wParam == PBT_POWERSETTINGCHANGE) {
@@ -64,7 +66,8 @@ private:
                 DWORD state = 0;
                 CopyMemory(&state, setting->Data, sizeof state);
                 impl->m_sight.displayChanged(state);
-                impl->report();
+                win32::guarded(
+                    L"the session watcher", [impl] { impl->report(); }, [] {});
             }
             return TRUE;
         }

@@ -1,5 +1,6 @@
 #include "platform/SingleInstance.h"
 
+#include "Guarded.h"
 #include "WindowClass.h"
 
 #include <string>
@@ -75,7 +76,8 @@ private:
     {
         auto *impl = win32::windowOwner<Impl>(hwnd, message, lParam);
         if (impl != nullptr && message == kShowMessage) {
-            impl->m_showAsked();
+            win32::guarded(
+                L"the one-pet window", [impl] { impl->m_showAsked(); }, [] {});
             return 0;
         }
         return DefWindowProcW(hwnd, message, wParam, lParam);
