@@ -237,6 +237,8 @@ def switches(desktop, workdir, count):
                               ("c.gif", (40, 40, 200), lambda x, y: (x + y) % 20 < 5)):
         write_gif(os.path.join(workdir, name), [figure(100, 100, KEY, colour, cut)] * 3, 2)
     server = x_server(desktop).pid
+    before = memory_mb(server)
+    pixmaps = ServerPixmaps(desktop.display)
     process = desktop.spawn([TUMBO], cwd=workdir)
     window = pet(desktop)
     geometry = desktop.x("xwininfo", "-id", window)
@@ -250,19 +252,27 @@ def switches(desktop, workdir, count):
         desktop.x("xdotool", "click", "--repeat", "2", "--delay", "40", "1")
         time.sleep(0.45)
         if i + 1 in (warm, count):
-            readings[i + 1] = (memory_mb(process.pid), memory_mb(server))
+            readings[i + 1] = (memory_mb(process.pid), memory_mb(server),
+                               pixmaps.mb(process.pid))
     alive = process.poll() is None
     if alive:
         process.terminate()
         process.wait(timeout=10)
+    # The server frees a client's resources as its connection closes: this is what stays.
+    after_quit = memory_mb(server)
+    pixmaps.close()
     with open(os.path.join(workdir, "config.ini"), "rb") as record:
         slot = struct.unpack("<iii", record.read().replace(b"\r\n", b"\n")[:12])[2]
     if slot != count % 3:
         print(f"warning: the saved picture is {slot}, not {count % 3}: some clicks were missed")
     start, end = readings[warm], readings[count]
+    def held(reading):
+        return "unknown" if reading[2] is None else f"{reading[2]:.2f} MB"
     print(f"{count} double-click switches among three pictures: program {start[0]:.1f} MB after "
-          f"{warm}, {end[0]:.1f} MB after {count}; X server {start[1]:.1f} MB, then "
-          f"{end[1]:.1f} MB", flush=True)
+          f"{warm}, {end[0]:.1f} MB after {count}; X server {before:.1f} MB before the program, "
+          f"{start[1]:.1f} MB after {warm}, {end[1]:.1f} MB after {count}, {after_quit:.1f} MB "
+          f"after it ended; pixmaps the server holds for the program: {held(start)} after "
+          f"{warm}, {held(end)} after {count}", flush=True)
     return verdict(f"{count} switches", end[0] - start[0], end[1] - start[1], alive)
 
 

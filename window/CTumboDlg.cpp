@@ -16,6 +16,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 namespace window {
 
@@ -105,10 +106,6 @@ void CTumboDlg::Create()
     m_worker = std::make_unique<animation::AnimationWorker>(*this, *m_channel);
     animation::setAnimationWorker(m_worker.get());
     m_screenWatcher = std::make_unique<platform::ScreenWatcher>([this] { OnDisplayChange(); });
-    m_sessionWatcher = std::make_unique<platform::SessionWatcher>([this](bool seen) {
-        m_bSessionUnseen = !seen;
-        followSight();
-    });
 }
 
 bool CTumboDlg::OnInitDialog()
@@ -117,8 +114,6 @@ bool CTumboDlg::OnInitDialog()
     m_bTracking = false;
     m_bHoverPainted = false;
     m_window->setTimer(TIMER_REPAINT, kRepaintPeriodMs);
-    m_nid.add(m_hIcon, uiText(UiText::TrayTip),
-              [this](platform::TrayClick click) { OnTrayNotify(IDC_TRAY_ICON, click); });
 
     m_nPosX = -1;
     m_nPosY = -1;
@@ -146,16 +141,39 @@ void CTumboDlg::ShowAfterInit()
     const int height = rect.bottom - rect.top;
     m_window->moveWindow(work.left + (work.right - work.left - width) / 2,
                          work.top + (work.bottom - work.top - height) / 2, width, height);
-    if (animation::g_hAnimThread.joinable())
+    m_bTrayDue = true;
+    if (animation::g_hAnimThread.joinable()) {
         m_bShowOnFirstFrame = true;
-    else
+        // The tray icon and the session watch cost the toolkit several milliseconds, spent
+        // talking to the tray and the session bus: they come once the first frame is on its way
+        // to the screen, so the pet shows as soon as a bare window would, or after a moment when
+        // the picture takes long to prepare.
+        m_window->setTimer(TIMER_TRAY_DUE, kTrayDueMs);
+    } else {
         m_window->show(platform::Activation::Activate);
+        AddTrayIconAndSessionWatch();
+    }
+}
+
+void CTumboDlg::AddTrayIconAndSessionWatch()
+{
+    if (!std::exchange(m_bTrayDue, false))
+        return;
+    m_window->killTimer(TIMER_TRAY_DUE);
+    m_nid.add(m_hIcon, uiText(UiText::TrayTip),
+              [this](platform::TrayClick click) { OnTrayNotify(IDC_TRAY_ICON, click); });
+    m_sessionWatcher = std::make_unique<platform::SessionWatcher>([this](bool seen) {
+        m_bSessionUnseen = !seen;
+        followSight();
+    });
 }
 
 void CTumboDlg::OnDestroy()
 {
     animation::StopAnimation();
     writePositionRecordIfPlaced();
+    m_bTrayDue = false;
+    m_window->killTimer(TIMER_TRAY_DUE);
     m_nid.remove();
 }
 
@@ -212,6 +230,8 @@ void CTumboDlg::OnTimer(int id)
 {
     if (id == TIMER_REPAINT)
         m_window->invalidate();
+    else if (id == TIMER_TRAY_DUE)
+        AddTrayIconAndSessionWatch();
 }
 
 bool CTumboDlg::PreTranslateMessage(platform::Key key)
@@ -472,6 +492,8 @@ bool CTumboDlg::setWindowRgn(const platform::Region &shape)
     if (m_bShowOnFirstFrame) {
         m_bShowOnFirstFrame = false;
         m_window->show(platform::Activation::Activate);
+        // Posted, so the frame is held before the toolkit turns to the tray.
+        m_channel->post([this] { AddTrayIconAndSessionWatch(); });
     }
     return accepted;
 }

@@ -36,6 +36,9 @@ inline constexpr int ID_MENU_HELP = 40011;
 
 inline constexpr int TIMER_REPAINT = 1;
 inline constexpr int kRepaintPeriodMs = 360;
+// The latest the tray icon comes after the window is shown, while the first frame is prepared.
+inline constexpr int TIMER_TRAY_DUE = 2;
+inline constexpr int kTrayDueMs = 250;
 inline constexpr int IDC_TRAY_ICON = 102;
 inline constexpr std::uint32_t kBackgroundRgb = 0xFEFEFE;
 inline constexpr int kHoverRepaintWidth = 36;
@@ -73,6 +76,9 @@ public:
     void Create();
     bool OnInitDialog();
     void ShowAfterInit();
+    // The tray icon and the session watch, once a run: with the first frame, at the latest
+    // TIMER_TRAY_DUE after the window is shown.
+    void AddTrayIconAndSessionWatch();
     void OnDestroy();
     // Saves the record as the exit would, and goes on running.
     void OnSessionCheckpoint();
@@ -175,6 +181,8 @@ private:
     int m_nExitStatus = 0;
     // The first frame shows the window, so no blank rectangle flashes before the picture.
     bool m_bShowOnFirstFrame = false;
+    // The tray icon and the session watch are still to come (see ShowAfterInit).
+    bool m_bTrayDue = false;
     // The worker and the repaint timer run: someone may see the pet.
     bool m_bWorking = true;
     // Slots that failed to open since a frame was last shown; when every filled slot has, none

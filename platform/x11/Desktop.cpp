@@ -13,7 +13,9 @@
 #include <QScreen>
 #include <QUrl>
 
+#include <memory>
 #include <png.h>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -79,13 +81,17 @@ bool openUrl(const std::string &url)
 
 Icon applicationIcon()
 {
-    QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 72, 96, 128}) {
-        const QImage image = readPng(QStringLiteral(":/icons/tumbo-%1.png").arg(size));
-        if (!image.isNull())
-            icon.addPixmap(QPixmap::fromImage(image));
-    }
-    return Icon(std::make_shared<const Icon::Pixels>(Icon::Pixels{icon}));
+    auto pixels = std::make_shared<Icon::Pixels>();
+    pixels->read = [] {
+        QIcon icon;
+        for (const int size : {16, 24, 32, 48, 64, 72, 96, 128}) {
+            const QImage image = readPng(QStringLiteral(":/icons/tumbo-%1.png").arg(size));
+            if (!image.isNull())
+                icon.addPixmap(QPixmap::fromImage(image));
+        }
+        return icon;
+    };
+    return Icon(std::move(pixels));
 }
 
 } // namespace platform

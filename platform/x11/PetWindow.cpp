@@ -124,12 +124,21 @@ public:
                        stderr);
     }
 
-    void showWith(Activation activation)
+    // The native window, the depth its frames are written in and what a change of its state
+    // needs, made before the first frame is due: the first show then costs the server's map and
+    // little more.
+    void prepareNativeWindow()
     {
         create();
+        nativeDepth();
+        x11::prepareStateChanges(windowHandle());
+    }
+
+    void showWith(Activation activation)
+    {
+        prepareNativeWindow();
         noteOnScreen();
-        if (m_held.shown(x11::frameDepth(windowHandle()), !m_outputFailed) &&
-            m_exposeFilter == nullptr)
+        if (m_held.shown(nativeDepth(), !m_outputFailed) && m_exposeFilter == nullptr)
             m_exposeFilter = std::make_unique<NativeEventFilter>(
                 [this](const QByteArray &type, const void *message) {
                     const std::optional<x11::ExposedArea> area =
@@ -159,6 +168,11 @@ public:
         m_placed = geometry;
         const bool resized = geometry.size() != size();
         setGeometry(geometry);
+        // The toolkit leaves the native window of a hidden widget where it was until the widget
+        // shows, and then not always where the widget is: the window made before its first show
+        // is moved with it.
+        if (!isVisible() && windowHandle() != nullptr && windowHandle()->geometry() != geometry)
+            windowHandle()->setGeometry(geometry);
         noteOnScreen();
         // The next frames go on the window's own connection; they must find the new size.
         if (resized && isVisible() && hasOutput())
@@ -365,18 +379,27 @@ private:
         m_held.placed(ratio, visible);
     }
 
-    void reapplyWindowState()
+    // A window's depth never changes; the toolkit may make a new native window, which is asked
+    // anew.
+    std::uint8_t nativeDepth()
     {
-        x11::skipTaskbarAndPager(windowHandle());
-        x11::showOnAllDesktops(windowHandle());
-        x11::setAbove(windowHandle(), m_above);
+        const WId id = winId();
+        if (id != m_depthOf) {
+            m_depth = x11::frameDepth(windowHandle());
+            m_depthOf = id;
+        }
+        return m_depth;
     }
+
+    void reapplyWindowState() { x11::applyPetState(windowHandle(), m_above); }
 
     PetWindowEvents &m_events;
     QColor m_background;
     x11::HeldFrame m_held;
     bool m_outputFailed = false;
     bool m_repaintQueued = false;
+    WId m_depthOf = 0;
+    std::uint8_t m_depth = 0;
     std::unique_ptr<NativeEventFilter> m_exposeFilter;
     // A window manager that takes over reads the window's state afresh, and one that ends may
     // leave it changed: once the changes have settled, the state is sent again.
@@ -397,7 +420,9 @@ PetWindow::PetWindow(PetWindowEvents &events, std::uint32_t backgroundRgb)
     : m_events(events)
     , m_widget(std::make_unique<Widget>(events, backgroundRgb))
     , m_maxShapeRects(x11::maxShapeRectangles())
-{}
+{
+    m_widget->prepareNativeWindow();
+}
 
 PetWindow::~PetWindow() = default;
 

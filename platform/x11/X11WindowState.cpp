@@ -29,30 +29,83 @@ constexpr std::uint32_t kAdd = 1;
 constexpr std::uint32_t kSourceApplication = 1;
 constexpr std::uint32_t kAllDesktops = 0xFFFFFFFF;
 
-xcb_atom_t atom(xcb_connection_t *conn, const char *name)
+// The atoms the window's state is made of, interned once for the toolkit's connection, all
+// requests sent before the first reply is read: every later change of state then costs no round
+// trip for names.
+struct StateAtoms {
+    xcb_atom_t wmState = kNoAtom;
+    xcb_atom_t skipTaskbar = kNoAtom;
+    xcb_atom_t skipPager = kNoAtom;
+    xcb_atom_t sticky = kNoAtom;
+    xcb_atom_t above = kNoAtom;
+    xcb_atom_t wmDesktop = kNoAtom;
+    xcb_atom_t supportingWmCheck = kNoAtom;
+};
+
+const StateAtoms &stateAtoms(xcb_connection_t *conn)
 {
-    const auto cookie =
-        xcb_intern_atom(conn, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
-    xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(conn, cookie, nullptr);
-    const xcb_atom_t result = reply ? reply->atom : kNoAtom;
-    std::free(reply);
-    return result;
+    static xcb_connection_t *internedFor = nullptr;
+    static StateAtoms atoms;
+    if (internedFor == conn)
+        return atoms;
+    struct Wanted {
+        const char *name;
+        xcb_atom_t StateAtoms::*slot;
+    };
+    static constexpr Wanted kWanted[] = {
+        {"_NET_WM_STATE", &StateAtoms::wmState},
+        {"_NET_WM_STATE_SKIP_TASKBAR", &StateAtoms::skipTaskbar},
+        {"_NET_WM_STATE_SKIP_PAGER", &StateAtoms::skipPager},
+        {"_NET_WM_STATE_STICKY", &StateAtoms::sticky},
+        {"_NET_WM_STATE_ABOVE", &StateAtoms::above},
+        {"_NET_WM_DESKTOP", &StateAtoms::wmDesktop},
+        {"_NET_SUPPORTING_WM_CHECK", &StateAtoms::supportingWmCheck},
+    };
+    xcb_intern_atom_cookie_t cookies[std::size(kWanted)];
+    for (std::size_t i = 0; i < std::size(kWanted); ++i)
+        cookies[i] = xcb_intern_atom(
+            conn, 0, static_cast<std::uint16_t>(std::strlen(kWanted[i].name)), kWanted[i].name);
+    bool complete = true;
+    for (std::size_t i = 0; i < std::size(kWanted); ++i) {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(conn, cookies[i], nullptr);
+        atoms.*kWanted[i].slot = reply ? reply->atom : kNoAtom;
+        complete = complete && reply != nullptr;
+        std::free(reply);
+    }
+    // A connection that failed midway is asked again next time.
+    internedFor = complete ? conn : nullptr;
+    return atoms;
 }
 
+// A window's root never changes, and the pet asks about one window: the last answer is kept.
 xcb_window_t rootOf(xcb_connection_t *conn, xcb_window_t window)
 {
+    static xcb_connection_t *askedOn = nullptr;
+    static xcb_window_t askedFor = XCB_NONE;
+    static xcb_window_t root = XCB_NONE;
+    if (askedOn == conn && askedFor == window)
+        return root;
     xcb_query_tree_reply_t *tree =
         xcb_query_tree_reply(conn, xcb_query_tree(conn, window), nullptr);
-    const xcb_window_t root =
-        tree ? tree->root : xcb_setup_roots_iterator(xcb_get_setup(conn)).data->root;
+    if (tree == nullptr)
+        return xcb_setup_roots_iterator(xcb_get_setup(conn)).data->root;
+    root = tree->root;
     std::free(tree);
+    askedOn = conn;
+    askedFor = window;
     return root;
 }
 
+struct StateChange {
+    std::uint32_t action;
+    std::vector<xcb_atom_t> atoms;
+};
+
 // Edits the property too: a window manager that has not taken the window over yet reads the
-// property when it does, and ignores messages about windows it does not manage.
+// property when it does, and ignores messages about windows it does not manage. One read and one
+// write, whatever the number of changes.
 void changeProperty(xcb_connection_t *conn, xcb_window_t window, xcb_atom_t netWmState,
-                    std::uint32_t action, const std::vector<xcb_atom_t> &atoms)
+                    const std::vector<StateChange> &changes)
 {
     const auto cookie = xcb_get_property(conn, 0, window, netWmState, XCB_ATOM_ATOM, 0, 64);
     xcb_get_property_reply_t *reply = xcb_get_property_reply(conn, cookie, nullptr);
@@ -62,10 +115,12 @@ void changeProperty(xcb_connection_t *conn, xcb_window_t window, xcb_atom_t netW
         state.assign(values, values + xcb_get_property_value_length(reply) / 4);
     }
     std::free(reply);
-    for (const xcb_atom_t a : atoms) {
-        std::erase(state, a);
-        if (action == kAdd)
-            state.push_back(a);
+    for (const StateChange &change : changes) {
+        for (const xcb_atom_t a : change.atoms) {
+            std::erase(state, a);
+            if (change.action == kAdd)
+                state.push_back(a);
+        }
     }
     xcb_change_property(conn, XCB_PROP_MODE_REPLACE, window, netWmState, XCB_ATOM_ATOM, 32,
                         static_cast<std::uint32_t>(state.size()), state.data());
@@ -83,24 +138,17 @@ void sendToRoot(xcb_connection_t *conn, xcb_window_t id, xcb_atom_t type,
     xcb_send_event(conn, 0, rootOf(conn, id),
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char *>(&event));
-    xcb_flush(conn);
 }
 
-void sendState(QWindow *window, std::uint32_t action, const std::vector<const char *> &names)
+// The property, then one message per change (a message carries at most two states).
+void sendStates(xcb_connection_t *conn, xcb_window_t id, const std::vector<StateChange> &changes)
 {
-    xcb_connection_t *conn = toolkitConnection();
-    if (conn == nullptr || window == nullptr)
-        return;
-    const auto id = static_cast<xcb_window_t>(window->winId());
-    const xcb_atom_t netWmState = atom(conn, "_NET_WM_STATE");
-    std::vector<xcb_atom_t> atoms;
-    atoms.reserve(names.size());
-    for (const char *name : names)
-        atoms.push_back(atom(conn, name));
-    changeProperty(conn, id, netWmState, action, atoms);
-    sendToRoot(conn, id, netWmState,
-               {action, !atoms.empty() ? atoms[0] : kNoAtom, atoms.size() > 1 ? atoms[1] : kNoAtom,
-                kSourceApplication});
+    const xcb_atom_t netWmState = stateAtoms(conn).wmState;
+    changeProperty(conn, id, netWmState, changes);
+    for (const StateChange &change : changes)
+        sendToRoot(conn, id, netWmState,
+                   {change.action, !change.atoms.empty() ? change.atoms[0] : kNoAtom,
+                    change.atoms.size() > 1 ? change.atoms[1] : kNoAtom, kSourceApplication});
 }
 
 } // namespace
@@ -187,9 +235,9 @@ bool isWindowManagerChange(const QByteArray &eventType, const void *message, QWi
         return static_cast<const xcb_reparent_notify_event_t *>(message)->window == id;
     case XCB_PROPERTY_NOTIFY: {
         // The toolkit watches the root window's properties for this one itself.
-        static const xcb_atom_t check = atom(conn, "_NET_SUPPORTING_WM_CHECK");
         const auto *property = static_cast<const xcb_property_notify_event_t *>(message);
-        return property->atom == check && property->window == rootOf(conn, id);
+        return property->atom == stateAtoms(conn).supportingWmCheck &&
+               property->window == rootOf(conn, id);
     }
     default:
         return false;
@@ -263,29 +311,42 @@ std::optional<std::size_t> maxShapeRectangles()
     return maxBytes > kHeaderBytes ? (maxBytes - kHeaderBytes) / 8u : 0u;
 }
 
-void skipTaskbarAndPager(QWindow *window)
+void prepareStateChanges(QWindow *window)
 {
-    sendState(window, kAdd, {"_NET_WM_STATE_SKIP_TASKBAR", "_NET_WM_STATE_SKIP_PAGER"});
-}
-
-void showOnAllDesktops(QWindow *window)
-{
-    sendState(window, kAdd, {"_NET_WM_STATE_STICKY"});
     xcb_connection_t *conn = toolkitConnection();
     if (conn == nullptr || window == nullptr)
         return;
+    stateAtoms(conn);
+    rootOf(conn, static_cast<xcb_window_t>(window->winId()));
+}
+
+void applyPetState(QWindow *window, bool above)
+{
+    xcb_connection_t *conn = toolkitConnection();
+    if (conn == nullptr || window == nullptr)
+        return;
+    const auto id = static_cast<xcb_window_t>(window->winId());
+    const StateAtoms &atoms = stateAtoms(conn);
+    sendStates(conn, id,
+               {{kAdd, {atoms.skipTaskbar, atoms.skipPager}},
+                {kAdd, {atoms.sticky}},
+                {above ? kAdd : kRemove, {atoms.above}}});
     // The property for a window manager that reads it when it takes the window over, the
     // message for one that already manages it.
-    const auto id = static_cast<xcb_window_t>(window->winId());
-    const xcb_atom_t netWmDesktop = atom(conn, "_NET_WM_DESKTOP");
-    xcb_change_property(conn, XCB_PROP_MODE_REPLACE, id, netWmDesktop, XCB_ATOM_CARDINAL, 32, 1,
+    xcb_change_property(conn, XCB_PROP_MODE_REPLACE, id, atoms.wmDesktop, XCB_ATOM_CARDINAL, 32, 1,
                         &kAllDesktops);
-    sendToRoot(conn, id, netWmDesktop, {kAllDesktops, kSourceApplication});
+    sendToRoot(conn, id, atoms.wmDesktop, {kAllDesktops, kSourceApplication});
+    xcb_flush(conn);
 }
 
 void setAbove(QWindow *window, bool above)
 {
-    sendState(window, above ? kAdd : kRemove, {"_NET_WM_STATE_ABOVE"});
+    xcb_connection_t *conn = toolkitConnection();
+    if (conn == nullptr || window == nullptr)
+        return;
+    sendStates(conn, static_cast<xcb_window_t>(window->winId()),
+               {{above ? kAdd : kRemove, {stateAtoms(conn).above}}});
+    xcb_flush(conn);
 }
 
 } // namespace platform::x11

@@ -16,13 +16,16 @@ namespace platform {
 // EWMH window state the toolkit does not expose. Every call does nothing off X11.
 namespace x11 {
 
-// Keeps the window out of taskbars and pagers. Qt rewrites _NET_WM_STATE whenever it shows a
-// window, so this is sent again after every show.
-void skipTaskbarAndPager(QWindow *window);
+// Keeps the window out of taskbars and pagers, puts it on every workspace (sticky, and on the
+// all-desktops index) and above other windows or not, in one read of its state and no round trip
+// for names. Qt rewrites _NET_WM_STATE and _NET_WM_DESKTOP whenever it shows a window, so this is
+// sent again after every show.
+void applyPetState(QWindow *window, bool above);
 
-// Puts the window on every workspace: sticky, and on the all-desktops index. Qt rewrites both on
-// show as it does _NET_WM_STATE, so this too is sent again after every show.
-void showOnAllDesktops(QWindow *window);
+// Learns what a change of the window's state needs to know (the names, the root), so that the
+// change itself waits on the server once: a window being mapped shares the server with its
+// window manager's work.
+void prepareStateChanges(QWindow *window);
 
 // Adds or removes the "above other windows" state without unmapping, moving or resizing.
 void setAbove(QWindow *window, bool above);

@@ -405,6 +405,53 @@ TEST_F(PetWindowTest, APictureThatCannotBeOpenedGivesWayToTheNextOne)
     EXPECT_EQ(saved->picture, 1);
 }
 
+TEST_F(PetWindowTest, TheTrayIconComesWithTheFirstFrameOrAtOnceWhenNoneIsComing)
+{
+    struct Case {
+        const char *name;
+        std::function<void()> files;
+        // The icon is up as ShowAfterInit returns: no worker is going to show a frame.
+        bool atOnce;
+        // The due timer fires before the worker's first frame has reached the window.
+        bool dueFirst;
+    };
+    const Case cases[] = {
+        {"no picture", [] {}, true, false},
+        {"a picture", [this] { writeGif("a.gif"); }, false, false},
+        {"a broken picture, then one that plays",
+         [this] {
+             m_dir.writeFile("a.gif", "not a picture");
+             writeGif("b.gif");
+         },
+         false, false},
+        {"a picture slower than the due time", [this] { writeGif("a.gif"); }, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const auto &entry : std::filesystem::directory_iterator("."))
+            std::filesystem::remove(entry.path());
+        c.files();
+        CTumboDlg dlg;
+        dlg.Create();
+        ASSERT_TRUE(dlg.OnInitDialog());
+        dlg.ShowAfterInit();
+        // Nothing has served the worker's window calls yet, so no frame has been shown.
+        EXPECT_EQ(CTumboDlgProbe::hasTrayIcon(dlg), c.atOnce);
+        if (c.dueFirst) {
+            dlg.OnTimer(TIMER_TRAY_DUE);
+            EXPECT_TRUE(CTumboDlgProbe::hasTrayIcon(dlg));
+            EXPECT_FALSE(dlg.window().isVisible());
+        }
+        // Whichever way it came, the icon is up once the pet shows, and it stays up.
+        EXPECT_TRUE(waitFor([&] { return dlg.window().isVisible(); }));
+        settle();
+        EXPECT_TRUE(CTumboDlgProbe::hasTrayIcon(dlg));
+        EXPECT_EQ(dlg.exitStatus(), 0);
+        dlg.OnDestroy();
+        EXPECT_FALSE(CTumboDlgProbe::hasTrayIcon(dlg));
+    }
+}
+
 TEST_F(PetWindowTest, WhenNoPictureOpensTheProgramEndsWithStatusOne)
 {
     m_dir.writeFile("a.gif", "not a picture");
@@ -530,12 +577,13 @@ TEST_F(PetWindowTest, TheRecordLandsOnceTheWorkerHasStoppedAndWhileTheTrayIconIs
         dlg.Create();
         ASSERT_TRUE(dlg.OnInitDialog());
         dlg.ShowAfterInit();
-        // The worker is in its frame loop, handing frames over, when the user acts.
+        // The worker is in its frame loop, handing frames over, and the tray icon that comes
+        // with the first frame is up, when the user acts.
         ASSERT_TRUE(waitFor([&] {
             const std::lock_guard lock(animation::g_csState);
-            return dlg.window().isVisible() && animation::g_bAnimReady == 1;
+            return dlg.window().isVisible() && animation::g_bAnimReady == 1 &&
+                   CTumboDlgProbe::hasTrayIcon(dlg);
         }));
-        ASSERT_TRUE(CTumboDlgProbe::hasTrayIcon(dlg));
 
         RecordLandingWatch watch(dlg);
         c.act(dlg);
