@@ -175,6 +175,8 @@ void CTumboDlg::OnDestroy()
     m_bTrayDue = false;
     m_window->killTimer(TIMER_TRAY_DUE);
     m_nid.remove();
+    // It came with the icon, and its reports reach for the window, which goes next.
+    m_sessionWatcher.reset();
 }
 
 void CTumboDlg::writePositionRecordIfPlaced()
@@ -492,8 +494,9 @@ bool CTumboDlg::setWindowRgn(const platform::Region &shape)
     if (m_bShowOnFirstFrame) {
         m_bShowOnFirstFrame = false;
         m_window->show(platform::Activation::Activate);
-        // Posted, so the frame is held before the toolkit turns to the tray.
-        m_channel->post([this] { AddTrayIconAndSessionWatch(); });
+        // From the due timer, made short: a timer comes after the window's first paint, so the
+        // frame is on the screen before the tray, which at logon may keep the shell busy a while.
+        m_window->setTimer(TIMER_TRAY_DUE, 1);
     }
     return accepted;
 }

@@ -444,8 +444,7 @@ TEST_F(PetWindowTest, TheTrayIconComesWithTheFirstFrameOrAtOnceWhenNoneIsComing)
         }
         // Whichever way it came, the icon is up once the pet shows, and it stays up.
         EXPECT_TRUE(waitFor([&] { return dlg.window().isVisible(); }));
-        settle();
-        EXPECT_TRUE(CTumboDlgProbe::hasTrayIcon(dlg));
+        EXPECT_TRUE(waitFor([&] { return CTumboDlgProbe::hasTrayIcon(dlg); }));
         EXPECT_EQ(dlg.exitStatus(), 0);
         dlg.OnDestroy();
         EXPECT_FALSE(CTumboDlgProbe::hasTrayIcon(dlg));
