@@ -31,10 +31,12 @@ void setShape(xcb_connection_t *conn, xcb_window_t window, const QRegion &shape,
 
 std::uint8_t frameDepth(xcb_connection_t *conn, xcb_window_t window)
 {
+    // Both asked before either answer is read, so the server is waited on once.
+    const auto attributesCookie = xcb_get_window_attributes(conn, window);
+    const auto geometryCookie = xcb_get_geometry(conn, window);
     xcb_get_window_attributes_reply_t *attributes =
-        xcb_get_window_attributes_reply(conn, xcb_get_window_attributes(conn, window), nullptr);
-    xcb_get_geometry_reply_t *geometry =
-        xcb_get_geometry_reply(conn, xcb_get_geometry(conn, window), nullptr);
+        xcb_get_window_attributes_reply(conn, attributesCookie, nullptr);
+    xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(conn, geometryCookie, nullptr);
     const xcb_visualid_t visual = attributes != nullptr ? attributes->visual : 0;
     const std::uint8_t depth = geometry != nullptr ? geometry->depth : 0;
     std::free(attributes);
