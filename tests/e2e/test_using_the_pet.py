@@ -233,9 +233,15 @@ class NobodyWatches(TumboCase):
         with open(f"/proc/{self.tumbo.pid}/io") as io:
             return int(next(line for line in io if line.startswith("syscw:")).split()[1])
 
-    def assert_no_frame_for_five_seconds(self):
+    def assert_no_frame_for_five_seconds(self, keep_saying=None):
         # Frames of 100 ms: a pet that went on playing unseen would wake fifty times or more.
         def settled():
+            # Said again until it is heard: the pet starts listening with its first frame, which
+            # may come after the first word. Hearing it wakes the pet, which writes; that is over
+            # long before the count below starts.
+            if keep_saying:
+                keep_saying()
+                time.sleep(0.3)
             # What the change itself makes is written first.
             start = self.writes()
             time.sleep(0.5)
@@ -277,8 +283,7 @@ class NobodySeesTheSession(NobodyWatches):
         wait_until(lambda: "org.freedesktop.ScreenSaver" in self.desktop.bus_names(),
                    what="the screen saver on the bus")
         self.start_at(500, 300)
-        saver.send_signal(signal.SIGUSR1)
-        self.assert_no_frame_for_five_seconds()
+        self.assert_no_frame_for_five_seconds(lambda: saver.send_signal(signal.SIGUSR1))
         saver.send_signal(signal.SIGUSR2)
         self.wait_for_frames()
         # Another program's signal of the same name, once the pet is known to hear the saver's:
