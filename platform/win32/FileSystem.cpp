@@ -103,10 +103,16 @@ bool writeAll(HANDLE file, std::span<const std::uint8_t> bytes)
 }
 
 // A file another program holds for a moment (an antivirus scanner, the search indexer, a sync
-// client such as OneDrive) refuses to be replaced with one of these while it is held.
-bool isBusy(DWORD error)
+// client such as OneDrive) refuses to be replaced with one of these while it is held. A read-only
+// file refuses with the same error, for good: waiting for it would only stall each save.
+bool isBusy(DWORD error, const std::filesystem::path &file)
 {
-    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
+    if (error == ERROR_SHARING_VIOLATION)
+        return true;
+    if (error != ERROR_ACCESS_DENIED)
+        return false;
+    const DWORD attributes = ::GetFileAttributesW(file.c_str());
+    return attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_READONLY) == 0;
 }
 
 // Renames `from` over `to`, trying again for about a second while `to` is busy, which outlasts
@@ -119,7 +125,7 @@ bool moveOver(const std::filesystem::path &from, const std::filesystem::path &to
         if (::MoveFileExW(from.c_str(), to.c_str(),
                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return true;
-        if (tried == kTries || !isBusy(::GetLastError()))
+        if (tried == kTries || !isBusy(::GetLastError(), to))
             return false;
         ::Sleep(kPauseMs);
     }
